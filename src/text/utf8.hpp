@@ -1,0 +1,15 @@
+/// UTF-8 checks and the lossy decoding used wherever outside bytes become text.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tolvane::text {
+
+/// Whether `bytes` is well-formed UTF-8 (no overlongs, surrogates or code points past U+10FFFF).
+bool is_valid_utf8(std::string_view bytes);
+
+/// `bytes` with each ill-formed sequence (maximal subpart) replaced by U+FFFD.
+std::string utf8_lossy(std::string_view bytes);
+
+}  // namespace tolvane::text
