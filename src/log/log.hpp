@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include <string_view>
+#include <utility>
 
 namespace tolvane::log {
 
@@ -21,9 +22,9 @@ void write(Level level, std::string_view target, std::string_view message) noexc
 
 /// Logs a record; the message is formatted only when the level can pass at all.
 template <typename... Args>
-void log(Level level, std::string_view target, fmt::format_string<Args...> format,
-         Args&&... args) {
-    if (level > max_level() || !enabled(level, target)) return;
+void log(Level level, std::string_view target, fmt::format_string<Args...> format, Args&&... args) {
+    if (level > max_level() || !enabled(level, target))
+        return;
     write(level, target, fmt::format(format, std::forward<Args>(args)...));
 }
 

@@ -1,0 +1,51 @@
+#include <atomic>
+#include <chrono>
+#include <memory>
+
+#include "log/log.hpp"
+#include "log/logger_settings.hpp"
+#include "log/record_format.hpp"
+
+namespace tolvane::log {
+namespace {
+
+// Off until set-up, so nothing is written before the logger is configured.
+std::atomic<Level> max_level_cell{Level::Off};
+
+std::atomic<std::shared_ptr<const LoggerSettings>>& settings_cell() {
+    static std::atomic<std::shared_ptr<const LoggerSettings>> cell;
+    return cell;
+}
+
+}  // namespace
+
+void replace_logger_settings(LoggerSettings settings) {
+    const Level max = settings.filter.max_level();
+    settings_cell().store(std::make_shared<const LoggerSettings>(std::move(settings)));
+    max_level_cell.store(max, std::memory_order_relaxed);
+}
+
+Level max_level() noexcept {
+    return max_level_cell.load(std::memory_order_relaxed);
+}
+
+bool enabled(Level level, std::string_view target) noexcept {
+    const auto settings = settings_cell().load();
+    return settings && settings->filter.enabled(level, target);
+}
+
+void write(Level level, std::string_view target, std::string_view message) noexcept {
+    try {
+        const auto settings = settings_cell().load();
+        if (!settings || !settings->filter.enabled(level, target))
+            return;
+        if (!settings->filter.message_passes(message))
+            return;
+        settings->sink(format_record(level, target, message, settings->colour,
+                                     std::chrono::system_clock::now()));
+    } catch (...) {
+        // Logging never takes the program down: a record that cannot be written is dropped.
+    }
+}
+
+}  // namespace tolvane::log

@@ -1,0 +1,94 @@
+#include "log/filter_parser.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "log/level.hpp"
+
+namespace tolvane::log {
+namespace {
+
+constexpr std::string_view WHITE_SPACE = " \t\n\v\f\r";
+
+std::string_view trim(std::string_view text) {
+    const auto first = text.find_first_not_of(WHITE_SPACE);
+    if (first == std::string_view::npos)
+        return {};
+    const auto last = text.find_last_not_of(WHITE_SPACE);
+    return text.substr(first, last - first + 1);
+}
+
+std::vector<std::string_view> split(std::string_view text, char separator) {
+    std::vector<std::string_view> pieces;
+    std::size_t start = 0;
+    for (;;) {
+        const auto end = text.find(separator, start);
+        pieces.push_back(text.substr(start, end - start));
+        if (end == std::string_view::npos)
+            return pieces;
+        start = end + 1;
+    }
+}
+
+void parse_item(std::string_view item, ParsedFilter& result) {
+    const std::vector<std::string_view> parts = split(item, '=');
+    if (parts.size() == 1) {
+        if (const auto level = parse_level(item)) {
+            result.filter.directives.push_back({std::nullopt, *level});
+        } else {
+            result.filter.directives.push_back({std::string(item), Level::Trace});
+        }
+        return;
+    }
+    if (parts.size() > 2) {
+        result.errors.push_back(fmt::format("invalid logging spec '{}'", item));
+        return;
+    }
+    const std::string_view level_text = trim(parts[1]);
+    if (level_text.empty()) {
+        result.filter.directives.push_back({std::string(parts[0]), Level::Trace});
+    } else if (const auto level = parse_level(level_text)) {
+        result.filter.directives.push_back({std::string(parts[0]), *level});
+    } else {
+        result.errors.push_back(fmt::format("invalid logging spec '{}'", level_text));
+    }
+}
+
+void parse_message_filter(std::string_view pattern, ParsedFilter& result) {
+    try {
+        result.filter.message_filter.emplace(pattern.begin(), pattern.end(),
+                                             std::regex::ECMAScript);
+    } catch (const std::regex_error& error) {
+        result.errors.push_back(fmt::format("invalid regex filter - {}", error.what()));
+    }
+}
+
+std::size_t name_length(const Directive& directive) {
+    return directive.name ? directive.name->size() : 0;
+}
+
+}  // namespace
+
+ParsedFilter parse_filter(std::string_view text) {
+    ParsedFilter result;
+    const std::vector<std::string_view> pieces = split(text, '/');
+    if (pieces.size() > 2) {
+        result.errors.push_back(fmt::format("invalid logging spec '{}' (too many '/'s)", text));
+    } else {
+        for (std::string_view item : split(pieces[0], ',')) {
+            item = trim(item);
+            if (!item.empty())
+                parse_item(item, result);
+        }
+        if (pieces.size() == 2)
+            parse_message_filter(pieces[1], result);
+    }
+    auto& directives = result.filter.directives;
+    if (directives.empty())
+        directives.push_back({std::nullopt, Level::Error});
+    std::ranges::stable_sort(directives, {}, name_length);
+    return result;
+}
+
+}  // namespace tolvane::log
