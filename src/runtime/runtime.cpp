@@ -1,0 +1,99 @@
+#include "runtime/runtime.hpp"
+
+#include <boost/asio/detached.hpp>
+#include <exception>
+
+#include "log/log.hpp"
+
+namespace tolvane::runtime {
+namespace {
+
+constexpr std::string_view LOG_TARGET = "tolvane_diagnostic_lib::runtime";
+
+thread_local ThreadContext t_context;
+
+unsigned worker_count(unsigned requested) {
+    if (requested != 0)
+        return requested;
+    const unsigned hardware = std::thread::hardware_concurrency();
+    return hardware == 0 ? 1 : hardware;
+}
+
+}  // namespace
+
+ThreadContext current_context() {
+    return t_context;
+}
+
+ScopedThreadContext::ScopedThreadContext(ThreadContext context) : previous_(t_context) {
+    t_context = context;
+}
+
+ScopedThreadContext::~ScopedThreadContext() {
+    t_context = previous_;
+}
+
+Runtime::Runtime(unsigned worker_threads)
+    : io_(static_cast<int>(worker_count(worker_threads))), keep_running_(io_.get_executor()) {
+    const unsigned count = worker_count(worker_threads);
+    workers_.reserve(count);
+    try {
+        for (unsigned i = 0; i < count; ++i)
+            workers_.emplace_back([this] { worker_main(); });
+    } catch (...) {
+        stop_and_join();
+        throw;
+    }
+}
+
+Runtime::~Runtime() {
+    stop_and_join();
+}
+
+void Runtime::stop_and_join() {
+    keep_running_.reset();
+    io_.stop();
+    for (auto& worker : workers_) {
+        if (worker.joinable())
+            worker.join();
+    }
+    blocking_pool_.join();
+}
+
+void Runtime::worker_main() {
+    ScopedThreadContext context({this, ThreadRole::Worker});
+    for (;;) {
+        try {
+            io_.run();
+            return;
+        } catch (const std::exception& error) {
+            log::error(LOG_TARGET, "a handler failed on a worker thread: {}", error.what());
+        } catch (...) {
+            log::error(LOG_TARGET, "a handler failed on a worker thread");
+        }
+    }
+}
+
+asio::any_io_executor Runtime::executor() {
+    return io_.get_executor();
+}
+
+void Runtime::spawn(asio::awaitable<void> task) {
+    asio::co_spawn(io_, std::move(task), [](std::exception_ptr failure) {
+        if (!failure)
+            return;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& error) {
+            log::error(LOG_TARGET, "a detached task failed: {}", error.what());
+        } catch (...) {
+            log::error(LOG_TARGET, "a detached task failed");
+        }
+    });
+}
+
+Runtime* Runtime::current() {
+    return t_context.role == ThreadRole::CurrentThreadEntry ? nullptr : t_context.runtime;
+}
+
+}  // namespace tolvane::runtime
