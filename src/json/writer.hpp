@@ -17,6 +17,7 @@ void append_string(std::string& out, std::string_view text);
 /// "1e-7"). Not-a-number and infinities become null; negative zero keeps its sign ("-0.0").
 void append_f64(std::string& out, double value);
 
+/// Plain decimal integers, JSON literals.
 void append_u64(std::string& out, std::uint64_t value);
 void append_i64(std::string& out, std::int64_t value);
 void append_bool(std::string& out, bool value);
