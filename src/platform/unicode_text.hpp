@@ -1,0 +1,23 @@
+/// Text helpers for what the operating system hands us: Unicode white space and lines.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "text/utf8.hpp"
+
+namespace tolvane::platform {
+
+using text::utf8_lossy;
+
+/// The text without leading and trailing Unicode white space (the White_Space property).
+std::string_view trim_white_space(std::string_view text);
+
+/// The pieces between runs of Unicode white space, empty pieces dropped.
+std::vector<std::string_view> split_white_space(std::string_view text);
+
+/// The lines of a text, split at line feeds; a carriage return before a line feed is dropped.
+std::vector<std::string_view> split_lines(std::string_view text);
+
+}  // namespace tolvane::platform
