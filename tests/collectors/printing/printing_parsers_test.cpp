@@ -1,0 +1,210 @@
+#include <fmt/format.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "collectors/printing/cups_destinations.hpp"
+#include "collectors/printing/error_log.hpp"
+#include "collectors/printing/printer_info.hpp"
+#include "collectors/printing/text_file.hpp"
+#include "collectors/printing/user_agent.hpp"
+#include "fixtures.hpp"
+#include "support/scoped_env.hpp"
+
+namespace tolvane::collectors {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using tolvane::testing::printing_fixtures;
+
+const std::filesystem::path PPD_DIR = printing_fixtures() / "ppd";
+const std::filesystem::path LOG_DIR = printing_fixtures() / "logs";
+
+struct ModelCase {
+    const char* printer;  // names the PPD file in the fixture folder
+    std::optional<std::string> driver;
+};
+
+TEST(PrintingPpdModel, DriverFromTheFirstModelLineOfThePpdFile) {
+    const std::vector<ModelCase> cases = {
+        {"model-line-first", "Generic Printer"},
+        {"colon-in-quotes", "Acme Laser"},
+        {"empty-quotes", ""},
+        {"crlf", "Windows Laser"},
+        {"unquoted", "Unquoted Model"},
+        {"no-model-line", std::nullopt},
+        {"latin1", std::nullopt},
+        {"missing", std::nullopt},
+    };
+    for (const ModelCase& c : cases) {
+        const PrinterInfo printer = printer_info({.name = c.printer}, PPD_DIR);
+        EXPECT_EQ(printer.driver, c.driver) << c.printer;
+    }
+}
+
+TEST(PrintingPpdModel, MakeAndModelOptionWinsEvenWhenEmpty) {
+    const PrinterInfo printer = printer_info(
+        {.name = "model-line-first", .options = {{"printer-make-and-model", ""}}}, PPD_DIR);
+    EXPECT_EQ(printer.driver, "");
+}
+
+TEST(PrintingPpdModel, NameWithASlashReadsNoFileOutsideTheFolder) {
+    const PrinterInfo printer = printer_info({.name = "../ppd/model-line-first"}, PPD_DIR);
+    EXPECT_EQ(printer.driver, std::nullopt);
+}
+
+struct OptionsCase {
+    std::map<std::string, std::string> options;
+    std::string state;
+    bool accepting;
+    std::optional<std::string> uri;
+};
+
+TEST(PrintingPrinterInfo, StateAcceptingAndUriFromTheOptions) {
+    const std::vector<OptionsCase> cases = {
+        {{{"printer-state", "3"},
+          {"printer-is-accepting-jobs", "true"},
+          {"device-uri", "ipp://printer.local/ipp/print"}},
+         "idle",
+         true,
+         "ipp://printer.local/ipp/print"},
+        {{{"printer-state", "4"}}, "printing", false, std::nullopt},
+        {{{"printer-state", "5"}, {"printer-is-accepting-jobs", "TRUE"}},
+         "disabled",
+         false,
+         std::nullopt},
+        {{{"printer-state", "6"}, {"printer-is-accepting-jobs", "1"}},
+         "unknown",
+         false,
+         std::nullopt},
+        {{{"printer-state", "3 "}, {"printer-is-accepting-jobs", " true"}},
+         "unknown",
+         false,
+         std::nullopt},
+        {{}, "unknown", false, std::nullopt},
+    };
+    for (const OptionsCase& c : cases) {
+        const PrinterInfo printer =
+            printer_info({.name = "p", .options = c.options}, PPD_DIR / "none");
+        EXPECT_EQ(printer.name, "p");
+        EXPECT_EQ(printer.state, c.state) << ::testing::PrintToString(c.options);
+        EXPECT_EQ(printer.accepting, c.accepting) << ::testing::PrintToString(c.options);
+        EXPECT_EQ(printer.uri, c.uri) << ::testing::PrintToString(c.options);
+    }
+}
+
+TEST(PrintingDestinations, LeavesOutNamelessDestinationsAndIncompleteOptions) {
+    std::array<cups_option_t, 3> options = {{
+        {const_cast<char*>("printer-state"), const_cast<char*>("3")},
+        {nullptr, const_cast<char*>("orphan value")},
+        {const_cast<char*>("device-uri"), nullptr},
+    }};
+    const std::array<cups_dest_t, 3> dests = {{
+        {const_cast<char*>("first"), nullptr, 0, static_cast<int>(options.size()), options.data()},
+        {nullptr, nullptr, 1, 0, nullptr},
+        {const_cast<char*>("caf\xe9"), nullptr, 0, 0, nullptr},
+    }};
+
+    ::testing::internal::CaptureStderr();
+    const std::vector<CupsDestination> destinations = to_cups_destinations(dests);
+    const std::string stderr_text = ::testing::internal::GetCapturedStderr();
+
+    ASSERT_EQ(destinations.size(), 2u);
+    EXPECT_EQ(destinations[0].name, "first");
+    EXPECT_EQ(destinations[0].options,
+              (std::map<std::string, std::string>{{"printer-state", "3"}}));
+    EXPECT_EQ(destinations[1].name, "caf\xEF\xBF\xBD");
+    EXPECT_EQ(stderr_text,
+              "Warning: Failed to parse destination at index 1: Null pointer encountered\n");
+}
+
+struct UserAgentCase {
+    const char* user_agent;
+    std::optional<std::string> version;
+};
+
+TEST(PrintingUserAgent, VersionWordOfTheFirstWord) {
+    const std::vector<UserAgentCase> cases = {
+        {nullptr, "2.4"},
+        {"", std::nullopt},
+        {"CUPS/2.3.4 (Darwin 23.1.0; arm64) IPP/2.0", "2.3.4"},
+        {"  CUPS/2.4.2\tIPP/2.1", "2.4.2"},
+        {"CUPS/", ""},
+        {"CUPS/ 2.4", ""},
+        {"IPP/2.0 CUPS/2.4", std::nullopt},
+        {"cups/2.4", std::nullopt},
+    };
+    for (const UserAgentCase& c : cases) {
+        EXPECT_EQ(spooler_version_from_user_agent(c.user_agent), c.version)
+            << (c.user_agent != nullptr ? c.user_agent : "(no text)");
+    }
+}
+
+struct LogCase {
+    std::vector<std::filesystem::path> logs;
+    std::vector<std::string> problems;
+};
+
+std::vector<std::string> tail_all_problems() {
+    std::vector<std::string> lines;
+    for (int n = 25; n >= 6; --n) {
+        lines.push_back(
+            fmt::format("E [17/Dec/2026:11:00:{:02d} +0000] Problem {}: write error", n, n));
+    }
+    return lines;
+}
+
+TEST(PrintingErrorLog, RecentProblemLinesNewestFirst) {
+    const std::vector<LogCase> cases = {
+        {{LOG_DIR / "fifty-lines.log"},
+         {"E [17/Dec/2026:10:00:49 +0000] Filter failed on line 49",
+          "W [17/Dec/2026:10:00:35 +0000] Printer state warning on line 35"}},
+        {{LOG_DIR / "tail-all-problems.log"}, tail_all_problems()},
+        {{LOG_DIR / "capitals.log"}, {"W [17/Dec/2026:12:00:01 +0000] WARNING: Toner low  "}},
+        {{LOG_DIR / "not-utf8.log", LOG_DIR / "fallback.log"},
+         {"E [17/Dec/2026:14:00:01 +0000] Unable to open device: failed"}},
+        {{LOG_DIR / "missing.log", LOG_DIR / "fallback.log"},
+         {"E [17/Dec/2026:14:00:01 +0000] Unable to open device: failed"}},
+        {{LOG_DIR / "empty.log", LOG_DIR / "fallback.log"}, {}},
+        {{LOG_DIR / "missing.log", LOG_DIR / "not-utf8.log"}, {}},
+    };
+    for (const LogCase& c : cases) {
+        EXPECT_EQ(read_recent_cups_errors(c.logs), c.problems) << c.logs.front();
+    }
+}
+
+TEST(PrintingErrorLog, EveryExaminedLineCountsAgainstTheLimit) {
+    const std::vector<std::string_view> lines = {"early error", "plain", "plain", "late error"};
+    std::span<const std::string_view> unexamined{lines};
+    std::size_t lines_left = 3;
+
+    EXPECT_EQ(next_recent_cups_error(unexamined, lines_left), "late error");
+    EXPECT_EQ(lines_left, 2u);
+    EXPECT_EQ(next_recent_cups_error(unexamined, lines_left), std::nullopt);
+    EXPECT_EQ(lines_left, 0u);
+    EXPECT_THAT(unexamined, ElementsAre("early error"));
+}
+
+TEST(PrintingTextFile, ReadsOnlyWholeUtf8Files) {
+    const tolvane::testing::TempDir dir;
+    std::ofstream{dir.path() / "text"} << "caf\xC3\xA9\n";
+    std::ofstream{dir.path() / "latin1"} << "caf\xE9\n";
+    std::ofstream{dir.path() / "empty"};
+
+    EXPECT_EQ(read_text_file(dir.path() / "text"), "caf\xC3\xA9\n");
+    EXPECT_EQ(read_text_file(dir.path() / "empty"), "");
+    EXPECT_EQ(read_text_file(dir.path() / "latin1"), std::nullopt);
+    EXPECT_EQ(read_text_file(dir.path() / "missing"), std::nullopt);
+    EXPECT_EQ(read_text_file(dir.path()), std::nullopt);
+    EXPECT_EQ(read_text_file(std::string{"text\0name", 9}), std::nullopt);
+}
+
+}  // namespace
+}  // namespace tolvane::collectors

@@ -1,0 +1,49 @@
+/// A CUPS scheduler of the test's own: private configuration, folders and socket.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/scoped_env.hpp"
+
+namespace tolvane::testing {
+
+/// Starts cupsd in the foreground on a Unix socket in a fresh folder and points the CUPS client
+/// library at it (CUPS_SERVER; LPDEST and PRINTER cleared) until destroyed.
+class PrivateCupsd {
+  public:
+    PrivateCupsd();
+    ~PrivateCupsd();
+    PrivateCupsd(const PrivateCupsd&) = delete;
+    PrivateCupsd& operator=(const PrivateCupsd&) = delete;
+
+    /// Whether the scheduler started and accepts connections; otherwise `problem` says why.
+    bool ready() const { return problem_.empty(); }
+    const std::string& problem() const { return problem_; }
+
+    const std::filesystem::path& socket() const { return socket_; }
+
+    /// Runs a CUPS administration command against this scheduler ("-h <socket>" is put after
+    /// the program name); its exit status, or -1 when it could not run.
+    int admin(const std::string& program, const std::vector<std::string>& args) const;
+
+  private:
+    void write_configuration() const;
+    void start();
+    bool wait_until_listening();
+
+    TempDir dir_;
+    std::filesystem::path socket_;
+    ScopedEnv server_;
+    ScopedEnv lpdest_{"LPDEST", std::nullopt};
+    ScopedEnv printer_{"PRINTER", std::nullopt};
+    ScopedEnv home_;
+    ScopedEnv server_root_;
+    pid_t pid_ = -1;
+    std::string problem_;
+};
+
+}  // namespace tolvane::testing
