@@ -1,6 +1,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
 
 #include "log/log.hpp"
 #include "log/logger_settings.hpp"
@@ -12,14 +13,18 @@ namespace {
 // Off until set-up, so nothing is written before the logger is configured.
 std::atomic<Level> max_level_cell{Level::Off};
 
+// Never destroyed: threads still running while the process exits may log.
 std::atomic<std::shared_ptr<const LoggerSettings>>& settings_cell() {
-    static std::atomic<std::shared_ptr<const LoggerSettings>> cell;
-    return cell;
+    static auto* cell = new std::atomic<std::shared_ptr<const LoggerSettings>>();
+    return *cell;
 }
 
 }  // namespace
 
 void replace_logger_settings(LoggerSettings settings) {
+    // Keeps the maximum level in step with the settings when installs race.
+    static std::mutex install_mutex;
+    const std::lock_guard lock(install_mutex);
     const Level max = settings.filter.max_level();
     settings_cell().store(std::make_shared<const LoggerSettings>(std::move(settings)));
     max_level_cell.store(max, std::memory_order_relaxed);

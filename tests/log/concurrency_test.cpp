@@ -1,6 +1,8 @@
 // Records of many threads logging at once reach standard error whole, never mixed.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <regex>
 #include <string>
 #include <thread>
@@ -10,6 +12,7 @@
 #include "log/setup.hpp"
 #include "logger_environment.hpp"
 #include "stderr_capture.hpp"
+#include "support/log_capture.hpp"
 
 namespace tolvane::log {
 namespace {
@@ -74,6 +77,40 @@ TEST(ConcurrencyTest, LinesOfConcurrentRecordsNeverInterleave) {
         ++records;
     }
     EXPECT_EQ(records, THREADS * RECORDS_PER_THREAD);
+}
+
+/// Whether `capture` got a record within 10 s.
+bool receives_a_record(const testing::LogCapture& capture) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (capture.records().empty()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+TEST(ConcurrencyTest, ReinstallingWhileThreadsLogIsSafe) {
+    std::atomic<bool> stop = false;
+    std::vector<std::jthread> threads;
+    const struct StopOnExit {
+        std::atomic<bool>& stop;
+        ~StopOnExit() { stop = true; }
+    } stop_on_exit{stop};
+
+    const testing::LogCapture first("info");
+    for (int thread = 0; thread < 4; ++thread) {
+        threads.emplace_back([&stop, thread] {
+            while (!stop)
+                info("tolvane_diagnostic", "thread {}", thread);
+        });
+    }
+    ASSERT_TRUE(receives_a_record(first));
+    for (int round = 0; round < 20; ++round) {
+        const testing::LogCapture next(round % 2 == 0 ? "debug" : "warn,tolvane_diagnostic=info");
+        ASSERT_TRUE(receives_a_record(next));
+        EXPECT_TRUE(next.contains("thread "));
+    }
 }
 
 }  // namespace
