@@ -99,8 +99,9 @@ void PrivateCupsd::write_configuration() const {
     for (const char* folder : {"root", "spool", "spool/tmp", "state", "cache", "log"}) {
         std::filesystem::create_directories(dir / folder);
     }
-    // As root the scheduler drops to User/Group for its helpers; "lp" exists wherever CUPS is
-    // installed, and root may administer through the socket as a member of SystemGroup.
+    // User, Group and SystemGroup spelled out so the set-up does not hang on the build's
+    // defaults: as root the scheduler runs its helpers as "lp" (present wherever CUPS is), and
+    // root administers through the socket as a member of SystemGroup.
     std::ofstream{dir / "cups-files.conf"} << fmt::format(
         "ServerRoot {0}/root\nRequestRoot {0}/spool\nTempDir {0}/spool/tmp\nStateDir {0}/state\n"
         "CacheDir {0}/cache\nErrorLog {0}/log/error_log\nAccessLog {0}/log/access_log\n"
