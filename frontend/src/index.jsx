@@ -1,4 +1,5 @@
 import { render } from "solid-js/web";
+import { DiagnosticApp } from "./app/DiagnosticApp";
 import "./index.css";
 
-render(() => <main>Tolvane Diagnostic</main>, document.getElementById("root"));
+render(() => <DiagnosticApp />, document.getElementById("root"));

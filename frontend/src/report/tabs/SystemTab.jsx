@@ -1,0 +1,28 @@
+import { CardContent } from "../../kit/card";
+import { Separator } from "../../kit/separator";
+import { InfoRow, RowsGrid, TitledCard } from "../blocks";
+import { formatUptime } from "../formatUptime";
+
+export function SystemTab(props) {
+  const system = () => props.report.system;
+  return (
+    <TitledCard title="System Information">
+      <CardContent>
+        <RowsGrid>
+          <InfoRow label="Hostname" value={system().hostname} />
+          <InfoRow label="Operating System" value={system().os_name} />
+          <InfoRow label="Version" value={system().os_version} />
+          <InfoRow label="OS ID" value={system().os_id} />
+          <InfoRow label="Kernel" value={system().kernel} />
+          <InfoRow label="Architecture" value={system().architecture} />
+          <InfoRow label="Uptime" value={formatUptime(system().uptime_secs)} />
+        </RowsGrid>
+        <Separator class="my-3" />
+        <p class="text-xs text-muted-foreground">
+          Collected at: {props.report.collection_timestamp}
+          {props.report.privileged ? " (elevated)" : " (standard user)"}
+        </p>
+      </CardContent>
+    </TitledCard>
+  );
+}

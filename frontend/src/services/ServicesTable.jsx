@@ -1,0 +1,161 @@
+import {
+  createSolidTable,
+  getCoreRowModel,
+  getFilteredRowModel,
+  getSortedRowModel,
+} from "@tanstack/solid-table";
+import { createVirtualizer } from "@tanstack/solid-virtual";
+import { createMemo, createSignal, For, Show } from "solid-js";
+import { Button } from "../kit/button";
+import { cn } from "../kit/cn";
+import { TableBody, TableCell, TableHead, TableHeader, TableRow } from "../kit/table";
+import { TextField, TextFieldInput } from "../kit/text-field";
+import { COLUMNS, OVERSCAN, ROW_HEIGHT, SCOPES, statusColour } from "./columns";
+
+const capitalised = (text) => text.charAt(0).toUpperCase() + text.slice(1);
+
+/** The service units, narrowed by scope and name, sortable, with only the visible rows built. */
+export function ServicesTable(props) {
+  const [scopeFilter, setScopeFilter] = createSignal("all");
+  const [sorting, setSorting] = createSignal([]);
+  const [columnFilters, setColumnFilters] = createSignal([]);
+
+  const scopedUnits = createMemo(() =>
+    scopeFilter() === "all"
+      ? props.units
+      : props.units.filter((unit) => unit.scope === scopeFilter()),
+  );
+
+  const table = createSolidTable({
+    get data() {
+      return scopedUnits();
+    },
+    columns: COLUMNS,
+    state: {
+      get sorting() {
+        return sorting();
+      },
+      get columnFilters() {
+        return columnFilters();
+      },
+    },
+    onSortingChange: setSorting,
+    onColumnFiltersChange: setColumnFilters,
+    getCoreRowModel: getCoreRowModel(),
+    getFilteredRowModel: getFilteredRowModel(),
+    getSortedRowModel: getSortedRowModel(),
+  });
+
+  const rows = () => table.getRowModel().rows;
+  const nameFilter = () => table.getColumn("name").getFilterValue() ?? "";
+
+  let scrollBox;
+  const virtualizer = createVirtualizer({
+    get count() {
+      return rows().length;
+    },
+    getScrollElement: () => scrollBox,
+    estimateSize: () => ROW_HEIGHT,
+    overscan: OVERSCAN,
+  });
+
+  const items = () => virtualizer.getVirtualItems();
+  const topSpace = () => (items().length > 0 ? items()[0].index * ROW_HEIGHT : 0);
+  const bottomSpace = () =>
+    items().length > 0 ? (rows().length - items()[items().length - 1].index - 1) * ROW_HEIGHT : 0;
+
+  return (
+    <div class="flex flex-col gap-2">
+      <div class="flex items-center gap-2">
+        <TextField class="flex-1" value={nameFilter()} onChange={(text) => table.getColumn("name").setFilterValue(text)}>
+          <TextFieldInput placeholder="Filter services..." class="h-8 text-xs" />
+        </TextField>
+        <div class="flex gap-1">
+          <For each={SCOPES}>
+            {(scope) => (
+              <Button
+                size="sm"
+                variant={scopeFilter() === scope ? "default" : "outline"}
+                class="h-8 text-xs"
+                onClick={() => setScopeFilter(scope)}
+              >
+                {capitalised(scope)}
+              </Button>
+            )}
+          </For>
+        </div>
+      </div>
+      <p class="text-xs text-muted-foreground" data-testid="services-count">
+        Showing {rows().length} of {props.units.length} services
+      </p>
+      <div
+        ref={scrollBox}
+        class="max-h-96 overflow-auto rounded-md border"
+        data-testid="services-scroll"
+      >
+        <table class="w-full text-sm">
+          <TableHeader class="sticky top-0 z-10 bg-background">
+            <For each={table.getHeaderGroups()}>
+              {(group) => (
+                <TableRow>
+                  <For each={group.headers}>
+                    {(header) => (
+                      <TableHead
+                        class="h-10 cursor-pointer bg-background px-2 py-1 text-xs select-none"
+                        style={{ width: `${header.getSize()}px` }}
+                        onClick={header.column.getToggleSortingHandler()}
+                      >
+                        {header.column.columnDef.header}
+                        <Show when={header.column.getIsSorted()}>
+                          <span class="ml-1 text-[10px]">
+                            {header.column.getIsSorted() === "asc" ? " ^" : " v"}
+                          </span>
+                        </Show>
+                      </TableHead>
+                    )}
+                  </For>
+                </TableRow>
+              )}
+            </For>
+          </TableHeader>
+          <TableBody>
+            <Show
+              when={items().length > 0}
+              fallback={
+                <tr>
+                  <td colSpan={COLUMNS.length} class="h-16 text-center text-muted-foreground">
+                    No services match the filter.
+                  </td>
+                </tr>
+              }
+            >
+              <Show when={topSpace() > 0}>
+                <tr data-spacer="top" style={{ height: `${topSpace()}px` }} />
+              </Show>
+              <For each={items()}>
+                {(item) => {
+                  const row = () => rows()[item.index];
+                  return (
+                    <Show when={row()}>
+                      <TableRow class="text-xs" data-row>
+                        <TableCell class="px-2 py-0.5">{row().original.scope}</TableCell>
+                        <TableCell class="px-2 py-0.5 font-mono">{row().original.name}</TableCell>
+                        <TableCell class={cn("px-2 py-0.5", statusColour(row().original.status))}>
+                          {row().original.status}
+                        </TableCell>
+                        <TableCell class="px-2 py-0.5">{row().original.description}</TableCell>
+                      </TableRow>
+                    </Show>
+                  );
+                }}
+              </For>
+              <Show when={bottomSpace() > 0}>
+                <tr data-spacer="bottom" style={{ height: `${bottomSpace()}px` }} />
+              </Show>
+            </Show>
+          </TableBody>
+        </table>
+      </div>
+    </div>
+  );
+}
