@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -18,6 +19,8 @@ inline constexpr std::string_view KERN_OSRELEASE = "kern.osrelease";
 inline constexpr std::string_view KERN_OSPRODUCTVERSION = "kern.osproductversion";
 inline constexpr std::string_view KERN_BOOTTIME = "kern.boottime";
 inline constexpr std::string_view HW_MACHINE = "hw.machine";
+inline constexpr std::string_view HW_PHYSICALCPU = "hw.physicalcpu";
+inline constexpr std::string_view HW_MEMSIZE = "hw.memsize";
 
 /// Kernel values as raw bytes, each produced afresh on every read: text values end with a NUL
 /// as the kernel hands them out, kern.boottime is a `struct timeval`.
@@ -49,5 +52,18 @@ class KernelValues {
 /// A kernel text value: the size first (absent when 0), then a zero-filled buffer of that size,
 /// the bytes up to the first NUL; absent when any read fails or the bytes are not UTF-8.
 std::optional<std::string> read_kernel_text(const KernelValues& values, std::string_view name);
+
+/// A kernel integer value read into an integer of exactly its size (as sysctlbyname into a
+/// 4-byte `hw.physicalcpu` or an 8-byte `hw.memsize`); absent when unknown, unreadable or of
+/// another size.
+template <typename Integer>
+std::optional<Integer> read_kernel_integer(const KernelValues& values, std::string_view name) {
+    char buffer[sizeof(Integer)] = {};
+    if (values.read(name, buffer) != sizeof(Integer))
+        return std::nullopt;
+    Integer value{};
+    std::memcpy(&value, buffer, sizeof(Integer));
+    return value;
+}
 
 }  // namespace tolvane::platform

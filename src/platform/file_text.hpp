@@ -1,0 +1,13 @@
+/// Whole-file reads of small kernel files (/proc, /sys), whose sizes the file system does not know.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace tolvane::platform {
+
+/// The file's bytes; nothing when it cannot be opened or read.
+std::optional<std::string> read_file_text(const std::filesystem::path& path);
+
+}  // namespace tolvane::platform

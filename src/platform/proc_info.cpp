@@ -1,0 +1,95 @@
+#include "platform/proc_info.hpp"
+
+#include <charconv>
+#include <limits>
+
+#include "platform/file_text.hpp"
+
+namespace tolvane::platform {
+namespace {
+
+std::string_view trim(std::string_view text) {
+    constexpr std::string_view kBlank = " \t\r";
+    const auto first = text.find_first_not_of(kBlank);
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(kBlank) - first + 1);
+}
+
+// Calls `visit(key, value)` for every "key : value" line, both sides trimmed.
+template <typename Visit>
+void for_each_field(std::string_view text, Visit visit) {
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        const auto line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        const auto colon = line.find(':');
+        if (colon == std::string_view::npos)
+            continue;
+        visit(trim(line.substr(0, colon)), trim(line.substr(colon + 1)));
+    }
+}
+
+template <typename Number>
+std::optional<Number> parse_number(std::string_view text) {
+    Number value{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+std::vector<CpuinfoEntry> parse_cpuinfo(std::string_view text) {
+    std::vector<CpuinfoEntry> entries;
+    for_each_field(text, [&](std::string_view key, std::string_view value) {
+        if (key == "processor") {
+            entries.emplace_back();
+            return;
+        }
+        if (entries.empty())
+            return;
+        auto& entry = entries.back();
+        if (key == "model name") {
+            entry.model_name = value;
+        } else if (key == "cpu MHz") {
+            entry.mhz = parse_number<double>(value);
+        } else if (key == "physical id") {
+            entry.physical_id = std::string{value};
+        } else if (key == "core id") {
+            entry.core_id = std::string{value};
+        }
+    });
+    return entries;
+}
+
+std::vector<CpuinfoEntry> read_cpuinfo(const std::filesystem::path& proc_root) {
+    const auto text = read_file_text(proc_root / "cpuinfo");
+    return text ? parse_cpuinfo(*text) : std::vector<CpuinfoEntry>{};
+}
+
+Meminfo parse_meminfo(std::string_view text) {
+    Meminfo values;
+    for_each_field(text, [&](std::string_view key, std::string_view value) {
+        const bool in_kib = value.ends_with(" kB");
+        if (in_kib)
+            value.remove_suffix(3);
+        const auto number = parse_number<std::uint64_t>(trim(value));
+        if (!number)
+            return;
+        if (!in_kib) {
+            values.insert_or_assign(std::string{key}, *number);
+        } else if (*number <= std::numeric_limits<std::uint64_t>::max() / 1024) {
+            values.insert_or_assign(std::string{key}, *number * 1024);
+        }
+    });
+    return values;
+}
+
+Meminfo read_meminfo(const std::filesystem::path& proc_root) {
+    const auto text = read_file_text(proc_root / "meminfo");
+    return text ? parse_meminfo(*text) : Meminfo{};
+}
+
+}  // namespace tolvane::platform
