@@ -1,0 +1,74 @@
+/// A real WebSocket peer for tests: Debian's python3-websockets serving TLS on loopback with a
+/// certificate from a test CA, plus bounded waits for tasks on a run time.
+#pragma once
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/use_future.hpp>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "runtime/runtime.hpp"
+#include "support/scoped_env.hpp"
+
+namespace tolvane::testing {
+
+/// Long enough for any healthy step, short enough that a hang fails the test.
+inline constexpr std::chrono::seconds WAIT_LIMIT{20};
+
+/// A CA and a server certificate for "localhost" signed by it, made with openssl.
+class TestPki {
+  public:
+    TestPki();
+    std::filesystem::path ca_file() const { return dir_.path() / "ca.pem"; }
+    std::filesystem::path cert_file() const { return dir_.path() / "server.pem"; }
+    std::filesystem::path key_file() const { return dir_.path() / "server.key"; }
+
+  private:
+    TempDir dir_;
+};
+
+/// tests/fixtures/websocket/ws_peer.py in one of its modes, as a child process.
+class WsPeer {
+  public:
+    WsPeer(std::string_view mode, const TestPki& pki);
+    ~WsPeer();
+    WsPeer(const WsPeer&) = delete;
+    WsPeer& operator=(const WsPeer&) = delete;
+
+    int port() const { return port_; }
+    /// "wss://localhost:PORT".
+    std::string base_url() const;
+    /// The peer's next line of output; nothing when none comes within the bound.
+    std::optional<std::string> next_line(std::chrono::milliseconds bound = WAIT_LIMIT);
+    /// Writes one line to the peer's standard input.
+    void send_line(std::string_view line);
+
+  private:
+    int pid_ = -1;
+    int to_peer_ = -1;
+    int from_peer_ = -1;
+    std::string pending_;
+    int port_ = 0;
+};
+
+/// Polls `condition` until it holds or the bound passes; whether it held.
+bool eventually(const std::function<bool()>& condition,
+                std::chrono::milliseconds bound = WAIT_LIMIT);
+
+/// Runs `task` on `runtime` and waits for its result within WAIT_LIMIT.
+template <typename T>
+T run_task(runtime::Runtime& runtime, boost::asio::awaitable<T> task) {
+    auto future =
+        boost::asio::co_spawn(runtime.executor(), std::move(task), boost::asio::use_future);
+    if (future.wait_for(WAIT_LIMIT) != std::future_status::ready) {
+        throw std::runtime_error("the task did not finish in time");
+    }
+    return future.get();
+}
+
+}  // namespace tolvane::testing

@@ -1,0 +1,195 @@
+#include "websocket/ws_client.hpp"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <boost/asio/ip/tcp.hpp>
+
+#include "support/log_capture.hpp"
+#include "support/scoped_env.hpp"
+#include "websocket/sample_report.hpp"
+#include "websocket/test_peer.hpp"
+#include "websocket/ws_message.hpp"
+
+namespace tolvane::websocket {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::eventually;
+using testing::LogCapture;
+using testing::run_task;
+using testing::ScopedEnv;
+using testing::TestPki;
+using testing::WsPeer;
+
+std::vector<std::string> messages_starting(const LogCapture& logs, std::string_view prefix) {
+    std::vector<std::string> found;
+    for (auto& message : logs.messages()) {
+        if (message.starts_with(prefix))
+            found.push_back(std::move(message));
+    }
+    return found;
+}
+
+/// Position of the first message starting with `prefix`, or the number of messages.
+std::size_t position_of(const LogCapture& logs, std::string_view prefix) {
+    const auto messages = logs.messages();
+    return std::find_if(messages.begin(), messages.end(),
+                        [&](const std::string& m) { return m.starts_with(prefix); }) -
+           messages.begin();
+}
+
+class WsClientTest : public ::testing::Test {
+  protected:
+    /// Connects, checks the client is open, sends the sample report and checks what the peer got.
+    void connect_and_send(WsClient& client, WsPeer& peer, const std::string& base_url) {
+        ASSERT_TRUE(run_task(runtime_, client.connect(base_url)));
+        const auto opened = run_task(runtime_, client.status());
+        EXPECT_TRUE(opened.connected);
+        EXPECT_FALSE(opened.agent_connected);
+
+        const auto report = testing::sample_report();
+        ASSERT_TRUE(run_task(runtime_, client.send_diagnostics(report)));
+        EXPECT_EQ(peer.next_line(), "path /api/ws/client/ABC234");
+        const auto received = peer.next_line();
+        EXPECT_EQ(peer.next_line(), "check ok");
+        const auto size = write_diagnostics_message(report).size();
+        EXPECT_EQ(received, fmt::format("received {} bytes", size));
+        EXPECT_TRUE(logs_.contains(fmt::format("ws: sending diagnostics ({} bytes)", size)));
+        EXPECT_TRUE(logs_.contains("ws: diagnostics sent"));
+    }
+
+    bool read_loop_ended() {
+        return eventually([&] { return logs_.contains("ws: read loop ended"); });
+    }
+
+    LogCapture logs_{"trace"};
+    TestPki pki_;
+    ScopedEnv trust_{"SSL_CERT_FILE", pki_.ca_file().string()};
+    runtime::Runtime runtime_{4};
+};
+
+TEST_F(WsClientTest, SendsTheReportAndFollowsStatusMessagesUntilTheServerCloses) {
+    WsPeer peer("script", pki_);
+    WsClient client("ABC234");
+    // An https base URL with a trailing slash is aimed at the same wss endpoint.
+    connect_and_send(client, peer, fmt::format("https://localhost:{}/", peer.port()));
+    EXPECT_TRUE(logs_.contains(
+        fmt::format("ws: connecting to wss://localhost:{}/api/ws/client/ABC234", peer.port())));
+    EXPECT_TRUE(logs_.contains("ws: connected, response status=101 Switching Protocols"));
+    EXPECT_TRUE(logs_.contains("ws: read loop started"));
+    ASSERT_TRUE(read_loop_ended());
+
+    // Only valid "status" records count: wrong kinds, other letter case, trailing values,
+    // missing types, repeated keys, non-JSON and binary messages change nothing.
+    EXPECT_EQ(messages_starting(logs_, "ws: status update - "),
+              (std::vector<std::string>{"ws: status update - agent_connected=Some(true)",
+                                        "ws: status update - agent_connected=None",
+                                        "ws: status update - agent_connected=None",
+                                        "ws: status update - agent_connected=Some(false)",
+                                        "ws: status update - agent_connected=Some(true)"}));
+    EXPECT_EQ(messages_starting(logs_, "ws: received text: ").size(), 11u);
+    EXPECT_TRUE(logs_.contains(R"(ws: received text: {"type":"Status","agent_connected":false})"));
+    EXPECT_TRUE(logs_.contains("ws: ping received"));
+    EXPECT_LT(position_of(logs_, "ws: ping received"), position_of(logs_, "ws: close received"));
+    EXPECT_EQ(messages_starting(logs_, "ws: close received: "),
+              (std::vector<std::string>{
+                  R"(ws: close received: Some(CloseFrame { code: 1000, reason: "bye" }))"}));
+    EXPECT_LT(position_of(logs_, "ws: close received"), position_of(logs_, "ws: read loop ended"));
+    EXPECT_FALSE(logs_.contains("ws: read error"));
+
+    const auto closed = run_task(runtime_, client.status());
+    EXPECT_FALSE(closed.connected);
+    EXPECT_TRUE(closed.agent_connected);
+    EXPECT_EQ(closed.code, "ABC234");
+}
+
+TEST_F(WsClientTest, ADroppedConnectionIsAReadError) {
+    WsPeer peer("drop", pki_);
+    WsClient client("ABC234");
+    connect_and_send(client, peer, peer.base_url());
+    ASSERT_TRUE(read_loop_ended());
+    EXPECT_LT(position_of(logs_, "ws: read error: "), position_of(logs_, "ws: read loop ended"));
+    EXPECT_FALSE(logs_.contains("ws: close received"));
+    EXPECT_FALSE(run_task(runtime_, client.status()).connected);
+}
+
+TEST_F(WsClientTest, AStreamEndingWithoutCloseOnlyEndsTheLoop) {
+    WsPeer peer("end", pki_);
+    WsClient client("ABC234");
+    connect_and_send(client, peer, peer.base_url());
+    ASSERT_TRUE(read_loop_ended());
+    EXPECT_FALSE(logs_.contains("ws: read error"));
+    EXPECT_FALSE(logs_.contains("ws: close received"));
+    EXPECT_FALSE(run_task(runtime_, client.status()).connected);
+}
+
+TEST_F(WsClientTest, RefusesAServerItsTrustStoreDoesNotVouchFor) {
+    WsPeer peer("script", pki_);
+    ScopedEnv system_store_only("SSL_CERT_FILE", std::nullopt);
+    ScopedEnv no_extra_dir("SSL_CERT_DIR", std::nullopt);
+    WsClient client("ABC234");
+    const auto connected = run_task(runtime_, client.connect(peer.base_url()));
+    ASSERT_FALSE(connected);
+    EXPECT_TRUE(
+        connected.error().starts_with("WebSocket connection failed: TLS handshake failed: "
+                                      "certificate verify failed"))
+        << connected.error();
+    EXPECT_TRUE(logs_.contains("ws: connection failed: TLS handshake failed: certificate verify"));
+    EXPECT_FALSE(run_task(runtime_, client.status()).connected);
+
+    const auto sent = run_task(runtime_, client.send_diagnostics(testing::sample_report()));
+    EXPECT_EQ(sent, std::unexpected(std::string("Not connected")));
+    EXPECT_TRUE(logs_.contains("ws: not connected, cannot send"));
+}
+
+TEST_F(WsClientTest, RefusesACertificateForAnotherName) {
+    WsPeer peer("script", pki_);
+    WsClient client("ABC234");
+    const auto url = fmt::format("wss://127.0.0.1:{}", peer.port());
+    const auto connected = run_task(runtime_, client.connect(url));
+    ASSERT_FALSE(connected);
+    EXPECT_TRUE(
+        connected.error().starts_with("WebSocket connection failed: TLS handshake failed: "
+                                      "certificate verify failed"))
+        << connected.error();
+}
+
+TEST_F(WsClientTest, GivesUpOnAServerThatNeverAnswersTheHandshake) {
+    WsPeer peer("stall", pki_);
+    WsClient client("ABC234", {.connect = 300ms});
+    const auto started = std::chrono::steady_clock::now();
+    const auto connected = run_task(runtime_, client.connect(peer.base_url()));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+    EXPECT_EQ(connected,
+              std::unexpected(std::string("WebSocket connection failed: timed out after 300 ms")));
+    EXPECT_TRUE(logs_.contains("ws: connection failed: timed out after 300 ms"));
+}
+
+TEST_F(WsClientTest, ReportsARefusedConnection) {
+    boost::asio::io_context io;
+    boost::asio::ip::tcp::acceptor probe(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
+    const auto port = probe.local_endpoint().port();
+    probe.close();
+    WsClient client("ABC234");
+    const auto connected =
+        run_task(runtime_, client.connect(fmt::format("wss://127.0.0.1:{}", port)));
+    ASSERT_FALSE(connected);
+    EXPECT_EQ(connected.error(),
+              fmt::format("WebSocket connection failed: failed to connect to 127.0.0.1:{}: "
+                          "Connection refused",
+                          port));
+}
+
+TEST_F(WsClientTest, RefusesAnUnencryptedEndpoint) {
+    WsClient client("ABC234");
+    const auto connected = run_task(runtime_, client.connect("http://localhost:1"));
+    ASSERT_FALSE(connected);
+    EXPECT_TRUE(connected.error().starts_with("WebSocket connection failed: unsupported URL"))
+        << connected.error();
+    EXPECT_TRUE(logs_.contains("ws: connecting to ws://localhost:1/api/ws/client/ABC234"));
+}
+
+}  // namespace
+}  // namespace tolvane::websocket
