@@ -1,0 +1,90 @@
+import { fireEvent, render, screen, waitFor } from "@solidjs/testing-library";
+import { toast } from "solid-sonner";
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import { connectionBadge } from "../../src/app/connectionBadge";
+import { CopyableValue } from "../../src/app/CopyableValue";
+import { NotificationToaster } from "../../src/app/NotificationToaster";
+
+function withClipboard(writeText) {
+  Object.defineProperty(navigator, "clipboard", { configurable: true, value: { writeText } });
+  return writeText;
+}
+
+function renderValue(value) {
+  render(() => (
+    <>
+      <CopyableValue value={value} data-testid="value" />
+      <NotificationToaster theme="dark" position="bottom-right" duration={1500} />
+    </>
+  ));
+  return screen.getByTestId("value");
+}
+
+describe("CopyableValue", () => {
+  beforeEach(() => toast.dismiss());
+
+  it.each([
+    [null, "-"],
+    [undefined, "-"],
+    ["", ""],
+    [500, "500"],
+    [12.5, "12.5"],
+    ["en0", "en0"],
+  ])("shows %j as %j", (value, text) => {
+    expect(renderValue(value).textContent).toBe(text);
+  });
+
+  it("carries the tooltip", () => {
+    expect(renderValue("x").getAttribute("title")).toBe("Click to copy");
+  });
+
+  it.each([[null], [""], ["-"]])("copies nothing for %j", async (value) => {
+    const writeText = withClipboard(vi.fn(async () => {}));
+    fireEvent.click(renderValue(value));
+    await new Promise((r) => setTimeout(r, 0));
+    expect(writeText).not.toHaveBeenCalled();
+  });
+
+  it("copies the six-hyphen placeholder and confirms with a toast", async () => {
+    const writeText = withClipboard(vi.fn(async () => {}));
+    fireEvent.click(renderValue("------"));
+    expect(writeText).toHaveBeenCalledWith("------");
+    await waitFor(() => expect(screen.getByText("Copied to clipboard")).toBeTruthy());
+    expect(screen.getAllByText("------")).toHaveLength(2);
+  });
+
+  it("copies a number as its text", async () => {
+    const writeText = withClipboard(vi.fn(async () => {}));
+    fireEvent.click(renderValue(16384));
+    expect(writeText).toHaveBeenCalledWith("16384");
+  });
+
+  it.each([
+    ["a rejected write", () => Promise.reject(new Error("denied"))],
+    ["a write that throws", () => {
+      throw new Error("no clipboard");
+    }],
+  ])("stays silent after %s", async (_, write) => {
+    const writeText = withClipboard(vi.fn(write));
+    const log = vi.spyOn(console, "error");
+    fireEvent.click(renderValue("K7Q2XM"));
+    await new Promise((r) => setTimeout(r, 20));
+    expect(writeText).toHaveBeenCalled();
+    expect(screen.queryByText("Copied to clipboard")).toBeNull();
+    expect(log).not.toHaveBeenCalled();
+    log.mockRestore();
+  });
+});
+
+describe("connection badge", () => {
+  const status = (connected, agent_connected) => ({ connected, code: "ABC123", agent_connected });
+  it.each([
+    [true, status(true, true), "Connecting...", "warning"],
+    [false, status(true, true), "Agent Connected", "success"],
+    [false, status(true, false), "Waiting for agent...", "default"],
+    [false, status(false, true), "Disconnected", "error"],
+    [false, null, "Disconnected", "error"],
+  ])("loading %s with %j reads %s", (loading, connection, text, variant) => {
+    expect(connectionBadge(loading, connection)).toEqual({ text, variant });
+  });
+});
