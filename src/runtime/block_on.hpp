@@ -27,18 +27,21 @@ class SplitExecutor {
 
     asio::execution_context& query(asio::execution::context_t) const noexcept { return *io_; }
 
+    template <typename Context>
+    Context query(asio::execution::context_as_t<Context>) const noexcept {
+        return static_cast<Context>(*io_);
+    }
+
     template <typename Property>
-    requires(!std::is_same_v<Property, asio::execution::context_t> &&
-             asio::can_query<const Inner&, const Property&>::value) auto query(const Property&
-                                                                                   property) const {
+    auto query(const Property& property) const
+        -> decltype(asio::query(std::declval<const Inner&>(), property)) {
         return asio::query(inner_, property);
     }
 
     template <typename Property>
-    requires asio::can_require<const Inner&, const Property&>::value auto require(
-        const Property& property) const {
-        using Required = std::decay_t<decltype(asio::require(inner_, property))>;
-        return SplitExecutor<Required>(asio::require(inner_, property), *io_);
+    auto require(const Property& property) const -> SplitExecutor<
+        std::decay_t<decltype(asio::require(std::declval<const Inner&>(), property))>> {
+        return {asio::require(inner_, property), *io_};
     }
 
     template <typename Function>
@@ -58,17 +61,23 @@ class SplitExecutor {
     asio::execution_context* io_;
 };
 
+template <typename T>
+asio::awaitable<void> store_result(asio::awaitable<T> body, std::optional<T>& result) {
+    result.emplace(co_await std::move(body));
+}
+
 /// Runs `body` on a loop driven by the calling thread until it completes.
 template <typename T>
 T run_to_completion(asio::any_io_executor executor, asio::io_context& loop,
                     asio::awaitable<T> body) {
     std::exception_ptr failure;
     bool done = false;
+    auto on_done = [&](std::exception_ptr error) {
+        failure = error;
+        done = true;
+    };
     if constexpr (std::is_void_v<T>) {
-        asio::co_spawn(executor, std::move(body), [&](std::exception_ptr error) {
-            failure = error;
-            done = true;
-        });
+        asio::co_spawn(executor, std::move(body), std::move(on_done));
         loop.run();
         if (failure)
             std::rethrow_exception(failure);
@@ -76,12 +85,7 @@ T run_to_completion(asio::any_io_executor executor, asio::io_context& loop,
             throw std::logic_error("the blocked-on task was abandoned");
     } else {
         std::optional<T> result;
-        asio::co_spawn(executor, std::move(body), [&](std::exception_ptr error, T value) {
-            failure = error;
-            if (!error)
-                result.emplace(std::move(value));
-            done = true;
-        });
+        asio::co_spawn(executor, store_result(std::move(body), result), std::move(on_done));
         loop.run();
         if (failure)
             std::rethrow_exception(failure);

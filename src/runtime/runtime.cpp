@@ -34,7 +34,9 @@ ScopedThreadContext::~ScopedThreadContext() {
 }
 
 Runtime::Runtime(unsigned worker_threads)
-    : io_(static_cast<int>(worker_count(worker_threads))), keep_running_(io_.get_executor()) {
+    // The default concurrency hint: a one-thread hint would keep work posted by a worker that
+    // blocks in place in that worker's private queue, out of the stand-in's reach.
+    : keep_running_(io_.get_executor()) {
     const unsigned count = worker_count(worker_threads);
     workers_.reserve(count);
     try {

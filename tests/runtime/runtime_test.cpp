@@ -1,0 +1,119 @@
+#include "runtime/runtime.hpp"
+
+#include <gtest/gtest.h>
+
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <future>
+#include <stdexcept>
+#include <thread>
+
+#include "support/log_capture.hpp"
+#include "test_wait.hpp"
+
+namespace tolvane::runtime {
+namespace {
+
+using testing::ready_in_time;
+
+TEST(Runtime, NoRunTimeIsCurrentOnAPlainThread) {
+    EXPECT_EQ(Runtime::current(), nullptr);
+}
+
+TEST(Runtime, SpawnedTasksRunOnWorkersWithTheRunTimeCurrent) {
+    Runtime runtime(2);
+    std::promise<Runtime*> seen;
+    auto future = seen.get_future();
+    auto task = [&]() -> asio::awaitable<void> {
+        seen.set_value(Runtime::current());
+        co_return;
+    };
+    runtime.spawn(task());
+    ASSERT_TRUE(ready_in_time(future));
+    EXPECT_EQ(future.get(), &runtime);
+}
+
+TEST(Runtime, SpawnBlockingRunsOnThePoolAndResumesOnTheCallersExecutor) {
+    Runtime runtime(1);
+    struct Seen {
+        std::thread::id caller;
+        std::thread::id job;
+        std::thread::id resumed;
+        int value = 0;
+    };
+    std::promise<Seen> done;
+    auto future = done.get_future();
+    auto task = [&]() -> asio::awaitable<void> {
+        Seen seen;
+        seen.caller = std::this_thread::get_id();
+        auto job = [&seen] {
+            seen.job = std::this_thread::get_id();
+            return 42;
+        };
+        seen.value = co_await runtime.spawn_blocking(std::move(job));
+        seen.resumed = std::this_thread::get_id();
+        done.set_value(seen);
+    };
+    runtime.spawn(task());
+    ASSERT_TRUE(ready_in_time(future));
+    const Seen seen = future.get();
+    EXPECT_EQ(seen.value, 42);
+    EXPECT_NE(seen.job, seen.caller);
+    EXPECT_EQ(seen.resumed, seen.caller);  // the only worker
+}
+
+TEST(Runtime, SpawnBlockingRethrowsTheJobsExceptionInTheAwaitingTask) {
+    Runtime runtime(1);
+    std::promise<std::string> done;
+    auto future = done.get_future();
+    auto task = [&]() -> asio::awaitable<void> {
+        auto job = []() -> int { throw std::runtime_error("job failed"); };
+        try {
+            co_await runtime.spawn_blocking(std::move(job));
+            done.set_value("no exception");
+        } catch (const std::runtime_error& error) {
+            done.set_value(error.what());
+        }
+    };
+    runtime.spawn(task());
+    ASSERT_TRUE(ready_in_time(future));
+    EXPECT_EQ(future.get(), "job failed");
+}
+
+TEST(Runtime, AFailingDetachedTaskIsLoggedAndTheRunTimeGoesOn) {
+    tolvane::testing::LogCapture capture;
+    Runtime runtime(1);
+    auto failing = []() -> asio::awaitable<void> {
+        throw std::runtime_error("task broke");
+        co_return;
+    };
+    runtime.spawn(failing());
+    const auto deadline = std::chrono::steady_clock::now() + testing::WAIT_LIMIT;
+    while (!capture.contains("a detached task failed: task broke") &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(capture.contains("a detached task failed: task broke"));
+    std::promise<void> later;
+    auto future = later.get_future();
+    auto next = [&]() -> asio::awaitable<void> {
+        later.set_value();
+        co_return;
+    };
+    runtime.spawn(next());
+    EXPECT_TRUE(ready_in_time(future));
+}
+
+TEST(Runtime, DestructionJoinsWorkersAndDropsUnfinishedTasks) {
+    auto runtime = std::make_unique<Runtime>(2);
+    auto forever = [&]() -> asio::awaitable<void> {
+        asio::steady_timer timer(co_await asio::this_coro::executor, std::chrono::hours(1));
+        co_await timer.async_wait(asio::use_awaitable);
+    };
+    runtime->spawn(forever());
+    runtime.reset();  // returns although the task never finishes
+    SUCCEED();
+}
+
+}  // namespace
+}  // namespace tolvane::runtime
