@@ -1,0 +1,110 @@
+#include "collectors/command.hpp"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "support/scoped_env.hpp"
+
+namespace tolvane::collectors {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string fixture(const std::string& name) {
+    return std::string(std::getenv("TOLVANE_FIXTURES")) + "/command/" + name;
+}
+
+TEST(RunCommand, EmptyOutputOfASuccessIsAnEmptyText) {
+    EXPECT_EQ(run_command(fixture("silent_success"), {}), std::optional<std::string>(""));
+}
+
+TEST(RunCommand, ArgumentsArrivePlainAndInOrderWithoutAShell) {
+    EXPECT_EQ(run_command(fixture("print_args"), {"two words", "$(touch x)", "", "*"}),
+              std::optional<std::string>("two words\n$(touch x)\n\n*\n"));
+}
+
+TEST(RunCommand, AProgramWithoutSlashIsLookedUpOnThePath) {
+    testing::ScopedPathPrefix path(std::string(std::getenv("TOLVANE_FIXTURES")) + "/command");
+    EXPECT_EQ(run_command("print_args", {"found"}), std::optional<std::string>("found\n"));
+}
+
+TEST(RunCommand, FailuresGiveNothing) {
+    struct Case {
+        const char* what;
+        std::string program;
+    };
+    const Case cases[] = {
+        {"exit status 1 after output", fixture("output_then_failure")},
+        {"killed by a signal", fixture("killed_by_signal")},
+        {"missing on the path", "tolvane-no-such-program-anywhere"},
+        {"missing path", fixture("no_such_file")},
+        {"not executable", fixture("not_executable")},
+        {"a directory", fixture("")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(run_command(c.program, {}), std::nullopt) << c.what;
+    }
+}
+
+TEST(RunCommand, InvalidUtf8BecomesReplacementCharacters) {
+    EXPECT_EQ(run_command(fixture("invalid_utf8"), {}),
+              std::optional<std::string>("a\xEF\xBF\xBD"
+                                         "b\xEF\xBF\xBD\xEF\xBF\xBD"
+                                         "c\xEF\xBF\xBD"));
+}
+
+TEST(RunCommand, StandardInputIsTheNullDevice) {
+    EXPECT_EQ(run_command(fixture("read_stdin"), {}, 10s), std::optional<std::string>(""));
+}
+
+TEST(RunCommand, MuchOnStandardErrorDoesNotBlockTheProgram) {
+    EXPECT_EQ(run_command(fixture("flood_stderr"), {}, 30s), std::optional<std::string>("done\n"));
+}
+
+TEST(RunCommand, MuchOnStandardOutputIsReturnedWhole) {
+    const auto output = run_command(fixture("flood_stdout"), {}, 30s);
+    ASSERT_TRUE(output.has_value());
+    EXPECT_EQ(output->size(), 10485760u);
+    EXPECT_EQ(output->find_first_not_of('x'), std::string::npos);
+}
+
+bool process_gone_or_zombie(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return true;
+    const auto state = line.find(") ");
+    return state != std::string::npos && line.at(state + 2) == 'Z';
+}
+
+TEST(RunCommand, AProgramPastTheTimeLimitIsKilledWithItsChildren) {
+    testing::TempDir dir;
+    const auto pid_file = dir.path() / "child.pid";
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(run_command(fixture("never_exits"), {pid_file.string()}, 300ms), std::nullopt);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+
+    // Our own child is reaped: no child of this process is left.
+    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+
+    pid_t grandchild = 0;
+    std::ifstream(pid_file) >> grandchild;
+    ASSERT_GT(grandchild, 0);
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!process_gone_or_zombie(grandchild) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_TRUE(process_gone_or_zombie(grandchild));
+}
+
+}  // namespace
+}  // namespace tolvane::collectors
