@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+
+#include "collectors/network/connectivity.hpp"
+#include "collectors/section_runtime.hpp"
+#include "python_peer.hpp"
+#include "support/scoped_env.hpp"
+
+namespace tolvane::collectors {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using testing::PythonPeer;
+using testing::ScopedEnv;
+using testing::TempDir;
+
+// A loopback DNS responder named by a resolv.conf of our own; the hosts file is ours too.
+class DnsCheck : public ::testing::Test {
+  protected:
+    DnsCheck() {
+        write("resolv.conf", "nameserver 127.0.0.1\noptions timeout:1 attempts:1\n");
+        write("hosts", "192.0.2.77 fromhosts.test\n");
+    }
+
+    void write(const std::string& name, const std::string& text) {
+        std::ofstream(dir_.path() / name) << text;
+    }
+
+    bool check(const std::string& domain, const std::string& conf = "resolv.conf") {
+        DnsSource source{.resolv_conf = dir_.path() / conf, .name_server_port = responder_.port()};
+        auto checking = check_dns(domain, std::move(source));
+        return block_on_section(std::move(checking));
+    }
+
+    TempDir dir_;
+    ScopedEnv hosts_{"CARES_HOSTS", (dir_.path() / "hosts").string()};
+    PythonPeer responder_{testing::peer_script("dns_responder.py")};
+};
+
+TEST_F(DnsCheck, AnswerWithAddressesGivesTrue) {
+    EXPECT_TRUE(check("answer.test"));
+    EXPECT_TRUE(check("v4only.test"));
+}
+
+TEST_F(DnsCheck, NoAddressOrNameErrorGivesFalse) {
+    EXPECT_FALSE(check("empty.test"));
+    EXPECT_FALSE(check("nx.test"));
+}
+
+TEST_F(DnsCheck, SilentServerGivesFalseWithinTheConfiguredTimeOut) {
+    const auto start = Clock::now();
+    EXPECT_FALSE(check("silent.test"));
+    EXPECT_LT(Clock::now() - start, 3s);
+}
+
+TEST_F(DnsCheck, HostsFileAnswersFirst) {
+    EXPECT_TRUE(check("fromhosts.test"));
+}
+
+TEST_F(DnsCheck, UnusableConfigurationGivesFalse) {
+    write("no-server.conf", "search example.test\n");
+    EXPECT_FALSE(check("fromhosts.test", "no-server.conf"));
+    EXPECT_FALSE(check("fromhosts.test", "missing.conf"));
+}
+
+}  // namespace
+}  // namespace tolvane::collectors

@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include "collectors/network/connectivity.hpp"
+#include "collectors/section_runtime.hpp"
+#include "python_peer.hpp"
+#include "support/scoped_env.hpp"
+
+namespace tolvane::collectors {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using testing::PythonPeer;
+using testing::ScopedEnv;
+
+class HttpCheck : public ::testing::Test {
+  protected:
+    bool check(const std::string& path, HttpLimits limits = {}) {
+        auto checking = check_http(base() + path, limits);
+        return block_on_section(std::move(checking));
+    }
+    std::string base() const { return "http://127.0.0.1:" + std::to_string(server_.port()); }
+
+    // The loopback server must be reached directly.
+    ScopedEnv http_proxy_{"http_proxy", std::nullopt};
+    ScopedEnv all_proxy_{"ALL_PROXY", std::nullopt};
+    ScopedEnv all_proxy_lower_{"all_proxy", std::nullopt};
+    PythonPeer server_{testing::peer_script("http_server.py")};
+};
+
+struct StatusCase {
+    std::string path;
+    bool reachable;
+};
+
+class HttpStatus : public HttpCheck, public ::testing::WithParamInterface<StatusCase> {};
+
+TEST_P(HttpStatus, OnlyTwoHundredAndTwoHundredFourCount) {
+    EXPECT_EQ(check(GetParam().path), GetParam().reachable) << GetParam().path;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, HttpStatus,
+    ::testing::Values(StatusCase{"/status/204", true}, StatusCase{"/status/200", true},
+                      StatusCase{"/status/404", false}, StatusCase{"/status/500", false},
+                      StatusCase{"/redirect/3", true}, StatusCase{"/redirect/10", true},
+                      StatusCase{"/redirect/11", false}),
+    [](const auto& info) {
+        auto name = info.param.path.substr(1);
+        std::replace(name.begin(), name.end(), '/', '_');
+        return name;
+    });
+
+TEST_F(HttpCheck, ServerThatNeverAnswersGivesFalseAtTheWholeRequestLimit) {
+    const auto start = Clock::now();
+    EXPECT_FALSE(check("/silent", {.connect = 5000ms, .total = 1000ms}));
+    const auto elapsed = Clock::now() - start;
+    EXPECT_GE(elapsed, 900ms);
+    EXPECT_LT(elapsed, 3s);
+}
+
+TEST_F(HttpCheck, RefusedConnectionGivesFalseAtOnce) {
+    // A port that was just free: nothing listens there.
+    const int probe = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{.sin_family = AF_INET, .sin_port = 0, .sin_addr = {htonl(INADDR_LOOPBACK)}};
+    ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    socklen_t size = sizeof address;
+    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size);
+    close(probe);
+    const auto start = Clock::now();
+    auto checking = check_http("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/");
+    EXPECT_FALSE(block_on_section(std::move(checking)));
+    EXPECT_LT(Clock::now() - start, 5s);
+}
+
+}  // namespace
+}  // namespace tolvane::collectors

@@ -1,0 +1,33 @@
+"""A loopback HTTP server for the HTTP probe's tests; prints its port first.
+
+/status/N answers N; /redirect/K redirects K more times, then to /status/200;
+/silent accepts the request and never answers."""
+import threading
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+
+class Handler(BaseHTTPRequestHandler):
+    def do_GET(self):
+        parts = self.path.strip("/").split("/")
+        if parts[0] == "status":
+            self.send_response(int(parts[1]))
+            self.send_header("Content-Length", "2")
+            self.end_headers()
+            self.wfile.write(b"ok")
+        elif parts[0] == "redirect":
+            left = int(parts[1])
+            self.send_response(302)
+            self.send_header("Location", f"/redirect/{left - 1}" if left > 1 else "/status/200")
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+        elif parts[0] == "silent":
+            threading.Event().wait()
+
+    def log_message(self, *args):
+        pass
+
+
+server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+server.daemon_threads = True
+print(server.server_address[1], flush=True)
+server.serve_forever()
