@@ -1,0 +1,45 @@
+#include <array>
+
+#include "collectors/command.hpp"
+#include "collectors/security/security.hpp"
+#include "platform/search_path.hpp"
+#include "platform/unicode_text.hpp"
+
+namespace tolvane::collectors {
+namespace {
+
+constexpr std::array<std::string_view, 2> NINJAONE_INSTALL_PATHS = {
+    "/Applications/NinjaRMMAgent",
+    "/Library/NinjaRMMAgent",
+};
+constexpr std::string_view NINJAONE_CLI = "ninjarmm-cli";
+
+bool ninjaone_installed(const std::filesystem::path& root) {
+    for (std::string_view path : NINJAONE_INSTALL_PATHS) {
+        if (platform::path_exists(platform::under_root(root, path)))
+            return true;
+    }
+    return platform::find_program(NINJAONE_CLI).has_value();
+}
+
+/// The CLI's trimmed output, even when that leaves nothing; nothing when the CLI fails.
+std::optional<std::string> ninjaone_version() {
+    const std::optional<std::string> output = run_command(std::string(NINJAONE_CLI), {"--version"});
+    if (!output)
+        return std::nullopt;
+    return std::string(platform::trim_white_space(*output));
+}
+
+}  // namespace
+
+AgentStatus probe_ninjaone(const platform::MachineRoots& roots) {
+    AgentStatus status;
+    status.name = "NinjaOne RMM Agent";
+    status.installed = ninjaone_installed(roots.file_system);
+    status.service_state = launchd_service_state("com.ninjarmm.agent");
+    status.running = status.service_state == "active" || process_running("ninjarmm", roots.proc);
+    status.version = ninjaone_version();
+    return status;
+}
+
+}  // namespace tolvane::collectors
