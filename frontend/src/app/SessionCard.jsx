@@ -21,9 +21,9 @@ export function SessionCard(props) {
           </div>
           <div>
             <div class="mb-1 text-xs text-muted-foreground">Connection Status</div>
-            <Badge variant={badge().variant} data-testid="connection-badge">
+            <Badge variant={badge().variant} class="gap-1.5" data-testid="connection-badge">
               <span class="size-2 rounded-full bg-current" />
-              <span class="ml-1.5">{badge().text}</span>
+              {badge().text}
             </Badge>
           </div>
         </div>

@@ -18,7 +18,7 @@ export function Badge(props) {
       data-variant={local.variant ?? "default"}
       class={cn(
         "inline-flex items-center rounded-md border px-2.5 py-0.5 text-xs font-semibold",
-        "transition-colors focus:ring-2 focus:ring-ring focus:ring-offset-2 focus:outline-none",
+        "transition-colors focus:ring-2 focus:ring-ring ring-offset-background focus:ring-offset-2 focus:outline-none",
         variants[local.variant ?? "default"],
         local.class,
       )}

@@ -26,7 +26,7 @@ export function Button(props) {
       data-variant={local.variant ?? "default"}
       class={cn(
         "inline-flex items-center justify-center gap-2 rounded-md text-sm font-medium whitespace-nowrap",
-        "transition-colors focus-visible:ring-2 focus-visible:ring-ring focus-visible:ring-offset-2",
+        "transition-colors focus-visible:ring-2 focus-visible:ring-ring ring-offset-background focus-visible:ring-offset-2",
         "focus-visible:outline-none disabled:pointer-events-none disabled:opacity-50",
         "[&_svg]:pointer-events-none [&_svg]:size-4",
         variants[local.variant ?? "default"],

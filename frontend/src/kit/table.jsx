@@ -37,10 +37,7 @@ export function TableHead(props) {
   const [local, rest] = splitProps(props, ["class"]);
   return (
     <th
-      class={cn(
-        "h-10 px-2 text-left align-middle font-medium text-muted-foreground",
-        local.class,
-      )}
+      class={cn("h-10 px-2 text-left align-middle font-medium text-muted-foreground", local.class)}
       {...rest}
     />
   );

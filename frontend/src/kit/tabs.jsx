@@ -24,7 +24,7 @@ export function TabsTrigger(props) {
     <TabsPrimitive.Trigger
       class={cn(
         "inline-flex items-center justify-center rounded-sm px-3 py-1.5 text-sm font-medium whitespace-nowrap",
-        "transition-all focus-visible:ring-2 focus-visible:ring-ring focus-visible:ring-offset-2",
+        "transition-all focus-visible:ring-2 focus-visible:ring-ring ring-offset-background focus-visible:ring-offset-2",
         "focus-visible:outline-none disabled:pointer-events-none disabled:opacity-50",
         "data-[selected]:bg-background data-[selected]:text-foreground data-[selected]:shadow-sm",
         local.class,
@@ -39,7 +39,7 @@ export function TabsContent(props) {
   return (
     <TabsPrimitive.Content
       class={cn(
-        "mt-2 focus-visible:ring-2 focus-visible:ring-ring focus-visible:ring-offset-2 focus-visible:outline-none",
+        "mt-2 ring-offset-background focus-visible:ring-2 focus-visible:ring-ring focus-visible:ring-offset-2 focus-visible:outline-none",
         local.class,
       )}
       {...rest}

@@ -15,7 +15,7 @@ export function TextFieldInput(props) {
       class={cn(
         "flex h-10 w-full rounded-md border border-input bg-transparent px-3 py-2 text-sm",
         "placeholder:text-muted-foreground focus-visible:ring-2 focus-visible:ring-ring",
-        "focus-visible:ring-offset-2 focus-visible:outline-none",
+        "ring-offset-background focus-visible:ring-offset-2 focus-visible:outline-none",
         "disabled:cursor-not-allowed disabled:opacity-50",
         "data-[invalid]:border-error-foreground data-[invalid]:text-error-foreground",
         local.class,

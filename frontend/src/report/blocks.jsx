@@ -19,7 +19,9 @@ export function TitledCard(props) {
 }
 
 export function RowsGrid(props) {
-  return <div class={cn("grid grid-cols-1 gap-x-8 sm:grid-cols-2", props.class)}>{props.children}</div>;
+  return (
+    <div class={cn("grid grid-cols-1 gap-x-8 sm:grid-cols-2", props.class)}>{props.children}</div>
+  );
 }
 
 export function BadgeRow(props) {
@@ -32,7 +34,9 @@ export function SubHeading(props) {
 
 export function DataTable(props) {
   return (
-    <Table class="[&_td]:px-2 [&_td]:py-1 [&_th]:text-xs [&_tbody_tr]:text-xs">{props.children}</Table>
+    <Table class="[&_td]:px-2 [&_td]:py-1 [&_th]:text-xs [&_tbody_tr]:text-xs">
+      {props.children}
+    </Table>
   );
 }
 

@@ -67,7 +67,11 @@ export function ServicesTable(props) {
   return (
     <div class="flex flex-col gap-2">
       <div class="flex items-center gap-2">
-        <TextField class="flex-1" value={nameFilter()} onChange={(text) => table.getColumn("name").setFilterValue(text)}>
+        <TextField
+          class="flex-1"
+          value={nameFilter()}
+          onChange={(text) => table.getColumn("name").setFilterValue(text)}
+        >
           <TextFieldInput placeholder="Filter services..." class="h-8 text-xs" />
         </TextField>
         <div class="flex gap-1">
@@ -94,14 +98,14 @@ export function ServicesTable(props) {
         data-testid="services-scroll"
       >
         <table class="w-full text-sm">
-          <TableHeader class="sticky top-0 z-10 bg-background">
+          <TableHeader>
             <For each={table.getHeaderGroups()}>
               {(group) => (
                 <TableRow>
                   <For each={group.headers}>
                     {(header) => (
                       <TableHead
-                        class="h-10 cursor-pointer bg-background px-2 py-1 text-xs select-none"
+                        class="sticky top-0 z-10 h-10 cursor-pointer bg-background px-2 py-1 text-xs select-none"
                         style={{ width: `${header.getSize()}px` }}
                         onClick={header.column.getToggleSortingHandler()}
                       >

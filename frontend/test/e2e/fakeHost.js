@@ -33,11 +33,18 @@ export function installFakeHost({ report }) {
     replay() {
       emit("diagnostic-status", { phase: "collecting", message: "Collecting diagnostics..." });
       emit("diagnostic-report", report);
-      emit("diagnostic-status", { phase: "connecting", message: "Connecting to support server..." });
+      emit("diagnostic-status", {
+        phase: "connecting",
+        message: "Connecting to support server...",
+      });
       emit("diagnostic-session", { code: "K7Q2XM", connected: true });
       emit("diagnostic-status", { phase: "sending", message: "Sending diagnostics..." });
       emit("diagnostic-status", { phase: "ready", message: "Ready" });
-      emit("diagnostic-connection-status", { connected: true, code: "K7Q2XM", agent_connected: true });
+      emit("diagnostic-connection-status", {
+        connected: true,
+        code: "K7Q2XM",
+        agent_connected: true,
+      });
     },
   };
 }

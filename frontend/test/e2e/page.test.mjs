@@ -79,7 +79,11 @@ describe("the page in Chromium", { timeout: 120_000 }, () => {
     for (const [label, heading] of TABS) {
       await page.getByRole("tab", { name: new RegExp(`^${label}`) }).click();
       await page.getByRole("tabpanel").getByText(heading, { exact: true }).first().waitFor();
-      await page.screenshot({ path: path.join(screenshots, `${label.toLowerCase()}.png`), fullPage: true, animations: "disabled" });
+      await page.screenshot({
+        path: path.join(screenshots, `${label.toLowerCase()}.png`),
+        fullPage: true,
+        animations: "disabled",
+      });
     }
   });
 
@@ -108,7 +112,10 @@ describe("the page in Chromium", { timeout: 120_000 }, () => {
     await box.evaluate((el) => el.scrollTo(0, 1000 * 28));
     await page.waitForFunction(() => document.querySelector("tr[data-spacer=top]") !== null);
     const middle = await measure();
-    assert.ok(middle.rows >= middle.visible + 39 && middle.rows <= middle.visible + 41, JSON.stringify(middle));
+    assert.ok(
+      middle.rows >= middle.visible + 39 && middle.rows <= middle.visible + 41,
+      JSON.stringify(middle),
+    );
     assert.equal(Math.round(middle.spacers + middle.rows * 28), 2000 * 28);
   });
 

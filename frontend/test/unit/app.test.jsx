@@ -170,7 +170,10 @@ describe("snapshot merge", () => {
     [
       "a session without connection status builds one from the session",
       { ...startingSnapshot, status, session },
-      { sessionCode: "ABC123", connectionStatus: { connected: true, code: "ABC123", agent_connected: false } },
+      {
+        sessionCode: "ABC123",
+        connectionStatus: { connected: true, code: "ABC123", agent_connected: false },
+      },
     ],
     [
       "a session with connection status takes the status",
@@ -189,7 +192,11 @@ describe("snapshot merge", () => {
     ],
     [
       "a non-empty error replaces it",
-      { ...startingSnapshot, status, error: "Connection failed: x. Diagnostics collected locally." },
+      {
+        ...startingSnapshot,
+        status,
+        error: "Connection failed: x. Diagnostics collected locally.",
+      },
       { errorMessage: "Connection failed: x. Diagnostics collected locally." },
     ],
     [
@@ -205,7 +212,13 @@ describe("snapshot merge", () => {
     [
       "a result without status keeps what was merged before",
       { report: { fresh: true }, session, connection_status: null, error: "bad", status: null },
-      { report: { fresh: true }, sessionCode: "ABC123", errorMessage: "bad", progressMessage: "Sending diagnostics...", failed: true },
+      {
+        report: { fresh: true },
+        sessionCode: "ABC123",
+        errorMessage: "bad",
+        progressMessage: "Sending diagnostics...",
+        failed: true,
+      },
     ],
   ])("%s", (_, snapshot, expected) => {
     const view = merged((state) => {
@@ -223,7 +236,11 @@ describe("snapshot merge", () => {
     render(() => <DiagnosticApp />);
     await waitFor(() => expect(bridge.calls).toContain("invoke get_current_state"));
     bridge.emit("diagnostic-status", { phase: "sending", message: "Sending diagnostics..." });
-    bridge.emit("diagnostic-connection-status", { connected: true, code: "NEW111", agent_connected: true });
+    bridge.emit("diagnostic-connection-status", {
+      connected: true,
+      code: "NEW111",
+      agent_connected: true,
+    });
     answer.resolve({
       ...startingSnapshot,
       report: sampleReport(),
@@ -232,7 +249,11 @@ describe("snapshot merge", () => {
     });
     await waitFor(() => expect(screen.getByText("System Information")).toBeTruthy());
     expect(badge()).toBe("Waiting for agent...");
-    bridge.emit("diagnostic-connection-status", { connected: true, code: "NEW111", agent_connected: true });
+    bridge.emit("diagnostic-connection-status", {
+      connected: true,
+      code: "NEW111",
+      agent_connected: true,
+    });
     expect(badge()).toBe("Agent Connected");
   });
 

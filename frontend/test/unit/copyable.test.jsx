@@ -61,9 +61,12 @@ describe("CopyableValue", () => {
 
   it.each([
     ["a rejected write", () => Promise.reject(new Error("denied"))],
-    ["a write that throws", () => {
-      throw new Error("no clipboard");
-    }],
+    [
+      "a write that throws",
+      () => {
+        throw new Error("no clipboard");
+      },
+    ],
   ])("stays silent after %s", async (_, write) => {
     const writeText = withClipboard(vi.fn(write));
     const log = vi.spyOn(console, "error");

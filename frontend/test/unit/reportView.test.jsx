@@ -15,7 +15,8 @@ function openTab(name) {
 
 const tabLabels = () => screen.getAllByRole("tab").map((t) => t.textContent);
 const panel = () => screen.getByRole("tabpanel");
-const failedCount = () => screen.getByText((_, el) => el.tagName === "SPAN" && /^Failed: \d+$/.test(el.textContent))
+const failedCount = () =>
+  screen.getByText((_, el) => el.tagName === "SPAN" && /^Failed: \d+$/.test(el.textContent))
     .lastChild;
 
 function report(change) {
@@ -28,19 +29,37 @@ describe("tab row", () => {
   it("lists the sections in order with the counts on Services and Warnings", () => {
     show(sampleReport());
     expect(tabLabels().slice(0, 9)).toEqual([
-      "System", "Hardware", "Network", "Video", "Services2", "VPN", "Security", "Printing", "Warnings2",
+      "System",
+      "Hardware",
+      "Network",
+      "Video",
+      "Services2",
+      "VPN",
+      "Security",
+      "Printing",
+      "Warnings2",
     ]);
     expect(screen.getByText("System Information")).toBeTruthy();
   });
 
   it("has no Services badge and no Warnings tab when nothing failed", () => {
-    show(report((r) => {
-      r.services.failed_units = [];
-      r.services.failed_count = 0;
-      r.errors = [];
-    }), "Services");
+    show(
+      report((r) => {
+        r.services.failed_units = [];
+        r.services.failed_count = 0;
+        r.errors = [];
+      }),
+      "Services",
+    );
     expect(tabLabels()).toEqual([
-      "System", "Hardware", "Network", "Video", "Services", "VPN", "Security", "Printing",
+      "System",
+      "Hardware",
+      "Network",
+      "Video",
+      "Services",
+      "VPN",
+      "Security",
+      "Printing",
     ]);
     expect(failedCount().className).toContain("text-foreground");
     expect(screen.queryByText("Failed Services")).toBeNull();
@@ -59,10 +78,12 @@ describe("System tab", () => {
     [true, 93784, "1d 2h 3m", " (elevated)"],
     [false, 59, "0m", " (standard user)"],
   ])("privileged %s, uptime %i", (privileged, uptime, text, suffix) => {
-    show(report((r) => {
-      r.privileged = privileged;
-      r.system.uptime_secs = uptime;
-    }));
+    show(
+      report((r) => {
+        r.privileged = privileged;
+        r.system.uptime_secs = uptime;
+      }),
+    );
     expect(screen.getByText(text)).toBeTruthy();
     expect(screen.getByText(/^Collected at:/).textContent).toBe(
       `Collected at: 2026-12-17T20:00:00.123456Z${suffix}`,
@@ -84,11 +105,14 @@ describe("Hardware tab", () => {
   });
 
   it("leaves out the cards of empty lists", () => {
-    show(report((r) => {
-      r.hardware.disks = [];
-      r.hardware.pci_devices = [];
-      r.hardware.usb_devices = [];
-    }), "Hardware");
+    show(
+      report((r) => {
+        r.hardware.disks = [];
+        r.hardware.pci_devices = [];
+        r.hardware.usb_devices = [];
+      }),
+      "Hardware",
+    );
     expect(screen.queryByText("Disks")).toBeNull();
     expect(screen.queryByText(/PCI Devices/)).toBeNull();
     expect(screen.queryByText(/USB Devices/)).toBeNull();
@@ -102,22 +126,33 @@ describe("Network tab", () => {
     fireEvent.click(screen.getByRole("tab", { name: "IPv6" }));
     expect(screen.getByText("fe80::abcd")).toBeTruthy();
     expect(screen.getByText("Campus unsupported").dataset.variant).toBe("warning");
-    expect(screen.getByText("Gateway Ping").closest("[data-variant]").dataset.variant).toBe("error");
+    expect(screen.getByText("Gateway Ping").closest("[data-variant]").dataset.variant).toBe(
+      "error",
+    );
   });
 
   it("shows unknown gateways and pings as such", () => {
-    show(report((r) => {
-      r.network.default_gateway = null;
-      r.network.default_gateway_v6 = null;
-      r.network.connectivity.can_ping_gateway_v4 = null;
-      r.network.connectivity.can_ping_gateway_v6 = null;
-    }), "Network");
+    show(
+      report((r) => {
+        r.network.default_gateway = null;
+        r.network.default_gateway_v6 = null;
+        r.network.connectivity.can_ping_gateway_v4 = null;
+        r.network.connectivity.can_ping_gateway_v6 = null;
+      }),
+      "Network",
+    );
     const v4 = screen.getByText(/Gateway Ping/).closest("[data-variant]");
-    expect([v4.dataset.variant, v4.textContent]).toEqual(["secondary", "Gateway Ping: Not available"]);
+    expect([v4.dataset.variant, v4.textContent]).toEqual([
+      "secondary",
+      "Gateway Ping: Not available",
+    ]);
     expect(screen.getByText("None")).toBeTruthy();
     fireEvent.click(screen.getByRole("tab", { name: "IPv6" }));
     const v6 = screen.getByText(/Gateway Ping/).closest("[data-variant]");
-    expect([v6.dataset.variant, v6.textContent]).toEqual(["secondary", "Gateway Ping: No IPv6 gateway"]);
+    expect([v6.dataset.variant, v6.textContent]).toEqual([
+      "secondary",
+      "Gateway Ping: No IPv6 gateway",
+    ]);
     expect(screen.getByText("None")).toBeTruthy();
     expect(screen.queryByText("Campus unsupported")).toBeNull();
   });
@@ -131,16 +166,22 @@ describe("Network tab", () => {
   });
 
   it("lists resolvers with repeats, and says when there are none", () => {
-    show(report((r) => (r.network.dns_resolvers = ["1.1.1.1", "1.1.1.1"])), "Network");
+    show(
+      report((r) => (r.network.dns_resolvers = ["1.1.1.1", "1.1.1.1"])),
+      "Network",
+    );
     expect(screen.getAllByText("1.1.1.1")).toHaveLength(2);
     expect(screen.getByText("Search Domains")).toBeTruthy();
   });
 
   it("shows None found and no search domains for empty lists", () => {
-    show(report((r) => {
-      r.network.dns_resolvers = [];
-      r.network.dns_search_domains = [];
-    }), "Network");
+    show(
+      report((r) => {
+        r.network.dns_resolvers = [];
+        r.network.dns_search_domains = [];
+      }),
+      "Network",
+    );
     expect(screen.getByText("None found")).toBeTruthy();
     expect(screen.queryByText("Search Domains")).toBeNull();
   });
@@ -149,20 +190,28 @@ describe("Network tab", () => {
     [{ signal_dbm: -61, ssid: "Office" }, "-61 dBm", "Office"],
     [{ signal_dbm: null, ssid: null }, "-", "Not connected"],
   ])("shows WiFi %j", (wifi, signal, ssid) => {
-    show(report((r) => Object.assign(r.network.wifi, wifi)), "Network");
+    show(
+      report((r) => Object.assign(r.network.wifi, wifi)),
+      "Network",
+    );
     const row = (label) => screen.getByText(label).parentElement.lastChild.textContent;
     expect(row("Signal")).toBe(signal);
     expect(row("SSID")).toBe(ssid);
   });
 
   it("has no WiFi card without WiFi", () => {
-    show(report((r) => (r.network.wifi = null)), "Network");
+    show(
+      report((r) => (r.network.wifi = null)),
+      "Network",
+    );
     expect(screen.queryByText("WiFi", { selector: "h3" })).toBeNull();
   });
 
   it("describes each interface", () => {
     show(sampleReport(), "Network");
-    const cells = (name) => [...screen.getByText(name, { selector: "td" }).closest("tr").querySelectorAll("td")];
+    const cells = (name) => [
+      ...screen.getByText(name, { selector: "td" }).closest("tr").querySelectorAll("td"),
+    ];
     const en0 = cells("en0");
     expect(en0[1].firstChild.dataset.variant).toBe("success");
     expect(en0[4].textContent).toBe("fe80::1v6");
@@ -179,21 +228,36 @@ describe("Video tab", () => {
     [[], "-"],
     [["Metal 3", "Retina"], "Metal 3, Retina"],
   ])("joins driver info %j", (info, text) => {
-    show(report((r) => (r.video.gpus[0].driver_info = info)), "Video");
+    show(
+      report((r) => (r.video.gpus[0].driver_info = info)),
+      "Video",
+    );
     expect(screen.getByText("Driver Info").parentElement.lastChild.textContent).toBe(text);
     expect(screen.getByText("Driver").parentElement.lastChild.textContent).toBe("None");
   });
 
   it("says when there is no GPU", () => {
-    show(report((r) => (r.video.gpus = [])), "Video");
+    show(
+      report((r) => (r.video.gpus = [])),
+      "Video",
+    );
     expect(screen.getByText("No GPUs detected")).toBeTruthy();
   });
 });
 
 describe("Services tab", () => {
   it("opens failed units by name, together, and keeps them open across tabs", () => {
-    const unit = (logs) => ({ name: "com.x.dup", status: "failed", description: "d", logs, scope: "system" });
-    show(report((r) => (r.services.failed_units = [unit("first log"), unit("")])), "Services");
+    const unit = (logs) => ({
+      name: "com.x.dup",
+      status: "failed",
+      description: "d",
+      logs,
+      scope: "system",
+    });
+    show(
+      report((r) => (r.services.failed_units = [unit("first log"), unit("")])),
+      "Services",
+    );
     expect(failedCount().className).toContain("text-error-foreground");
     const cards = () => screen.getAllByTestId("failed-unit");
     expect(cards().map((c) => c.textContent.slice(0, 3))).toEqual(["[+]", "[+]"]);
@@ -210,7 +274,10 @@ describe("Services tab", () => {
 
 describe("VPN tab", () => {
   it("shows the blocks of non-empty lists only", () => {
-    show(report((r) => (r.vpn.vpn_routes = [])), "VPN");
+    show(
+      report((r) => (r.vpn.vpn_routes = [])),
+      "VPN",
+    );
     expect(screen.getByText("Installed").closest("[data-variant]").dataset.variant).toBe("success");
     expect(screen.getByText("Not Running").closest("[data-variant]").dataset.variant).toBe("error");
     expect(screen.getByText("Paths Found")).toBeTruthy();
@@ -235,8 +302,13 @@ describe("Security tab", () => {
 
 describe("Printing tab", () => {
   it("shows printers and the recent errors behind a disclosure", () => {
-    show(report((r) => (r.printing.printers[0].uri = null)), "Printing");
-    const cells = [...screen.getByText("Office_Laser", { selector: "td" }).closest("tr").querySelectorAll("td")];
+    show(
+      report((r) => (r.printing.printers[0].uri = null)),
+      "Printing",
+    );
+    const cells = [
+      ...screen.getByText("Office_Laser", { selector: "td" }).closest("tr").querySelectorAll("td"),
+    ];
     expect(cells.map((c) => c.textContent)).toEqual(["Office_Laser", "idle", "Yes", "-", "-"]);
     expect(screen.queryByText(/printer offline/)).toBeNull();
     fireEvent.click(screen.getByText("Recent Errors (2)"));
@@ -246,11 +318,14 @@ describe("Printing tab", () => {
   });
 
   it("leaves out empty printer and error lists", () => {
-    show(report((r) => {
-      r.printing.printers = [];
-      r.printing.recent_errors = [];
-      r.printing.spooler_running = false;
-    }), "Printing");
+    show(
+      report((r) => {
+        r.printing.printers = [];
+        r.printing.recent_errors = [];
+        r.printing.spooler_running = false;
+      }),
+      "Printing",
+    );
     expect(screen.getByText("Spooler Not Running")).toBeTruthy();
     expect(screen.queryByText("Printers")).toBeNull();
     expect(screen.queryByText(/Recent Errors/)).toBeNull();

@@ -14,11 +14,13 @@ function show(units) {
   render(() => <ServicesTable units={units} />);
 }
 
-const names = () => [...document.querySelectorAll("tr[data-row]")].map((r) => r.children[1].textContent);
+const names = () =>
+  [...document.querySelectorAll("tr[data-row]")].map((r) => r.children[1].textContent);
 const rowsOf = (column) =>
   [...document.querySelectorAll("tr[data-row]")].map((r) => r.children[column].textContent);
 const count = () => screen.getByTestId("services-count").textContent;
-const header = (name) => screen.getAllByRole("columnheader").find((h) => h.textContent.startsWith(name));
+const header = (name) =>
+  screen.getAllByRole("columnheader").find((h) => h.textContent.startsWith(name));
 const marker = (name) => header(name).textContent.slice(name.length);
 const click = (name, shiftKey = false) => fireEvent.click(header(name), { shiftKey });
 const filter = (text) => {
@@ -28,7 +30,11 @@ const filter = (text) => {
 };
 
 describe("scope and name filter", () => {
-  const units = [unit("com.apple.Finder"), unit("com.a b.job"), unit("com.ab.job", "stopped", "user")];
+  const units = [
+    unit("com.apple.Finder"),
+    unit("com.a b.job"),
+    unit("com.ab.job", "stopped", "user"),
+  ];
 
   it("counts the shown rows against the whole list", () => {
     show(units);
@@ -132,12 +138,22 @@ describe("sorting", () => {
   it.each([
     [
       "natural when a later row holds a digit",
-      [unit("svc10"), unit("svc2"), ...fillers(["x", "y", "z", "w", "v", "u", "t", "s"]), unit("q1")],
+      [
+        unit("svc10"),
+        unit("svc2"),
+        ...fillers(["x", "y", "z", "w", "v", "u", "t", "s"]),
+        unit("q1"),
+      ],
       ["q1", "s", "svc2", "svc10"],
     ],
     [
       "text when no later row holds a digit",
-      [unit("svc10"), unit("svc2"), ...fillers(["x", "y", "z", "w", "v", "u", "t", "s"]), unit("q")],
+      [
+        unit("svc10"),
+        unit("svc2"),
+        ...fillers(["x", "y", "z", "w", "v", "u", "t", "s"]),
+        unit("q"),
+      ],
       ["q", "s", "svc10", "svc2"],
     ],
     ["plain with ten rows or fewer", [unit("b"), unit("B"), unit("a")], ["B", "a", "b"]],
@@ -150,6 +166,13 @@ describe("sorting", () => {
     show(units);
     click("Name");
     expect(names().slice(0, firstNames.length)).toEqual(firstNames);
+  });
+
+  it("starts descending when no row is shown", () => {
+    show([unit("a")]);
+    filter("zzz");
+    click("Name");
+    expect(marker("Name")).toBe(" v");
   });
 
   it("keeps report order among equal rows", () => {
@@ -175,11 +198,15 @@ describe("rows", () => {
   it("sets the header widths", () => {
     show([unit("job")]);
     expect(screen.getAllByRole("columnheader").map((h) => h.style.width)).toEqual([
-      "60px", "280px", "80px", "150px",
+      "60px",
+      "280px",
+      "80px",
+      "150px",
     ]);
   });
 
-  const spacer = (which) => document.querySelector(`tr[data-spacer=${which}]`)?.style.height ?? null;
+  const spacer = (which) =>
+    document.querySelector(`tr[data-spacer=${which}]`)?.style.height ?? null;
 
   it("builds only the visible rows and the overscan, with spacers for the rest", async () => {
     show(manyServices(2000));

@@ -12,7 +12,10 @@ export function HardwareTab(props) {
         <CardContent>
           <RowsGrid>
             <InfoRow label="Model" value={hw().cpu.model} />
-            <InfoRow label="Cores / Threads" value={`${n(hw().cpu.cores)} / ${n(hw().cpu.threads)}`} />
+            <InfoRow
+              label="Cores / Threads"
+              value={`${n(hw().cpu.cores)} / ${n(hw().cpu.threads)}`}
+            />
             <InfoRow label="Frequency" value={`${n(hw().cpu.frequency_mhz)} MHz`} />
           </RowsGrid>
         </CardContent>

@@ -15,7 +15,9 @@ function FailedServiceCard(props) {
             {props.unit.scope}
           </Badge>
           <span class="font-mono text-sm font-medium">{props.unit.name}</span>
-          <span class="truncate text-xs text-muted-foreground">{props.unit.description}</span>
+          <span class="min-w-0 truncate text-xs text-muted-foreground">
+            {props.unit.description}
+          </span>
         </div>
         <Show when={props.expanded}>
           <LogBox class="mt-2 max-h-60 break-all">{props.unit.logs}</LogBox>
