@@ -2,6 +2,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 
 #include "log/log.hpp"
 #include "log/logger_settings.hpp"
@@ -13,21 +14,34 @@ namespace {
 // Off until set-up, so nothing is written before the logger is configured.
 std::atomic<Level> max_level_cell{Level::Off};
 
-// Never destroyed: threads still running while the process exits may log.
-std::atomic<std::shared_ptr<const LoggerSettings>>& settings_cell() {
-    static auto* cell = new std::atomic<std::shared_ptr<const LoggerSettings>>();
+/// The installed settings; never destroyed, since threads still running while the process exits
+/// may log.
+class SettingsCell {
+  public:
+    std::shared_ptr<const LoggerSettings> load() const {
+        const std::shared_lock lock(mutex_);
+        return settings_;
+    }
+    void store(std::shared_ptr<const LoggerSettings> settings) {
+        const std::unique_lock lock(mutex_);
+        settings_ = std::move(settings);
+        max_level_cell.store(settings_->filter.max_level(), std::memory_order_relaxed);
+    }
+
+  private:
+    mutable std::shared_mutex mutex_;
+    std::shared_ptr<const LoggerSettings> settings_;
+};
+
+SettingsCell& settings_cell() {
+    static auto* cell = new SettingsCell();
     return *cell;
 }
 
 }  // namespace
 
 void replace_logger_settings(LoggerSettings settings) {
-    // Keeps the maximum level in step with the settings when installs race.
-    static std::mutex install_mutex;
-    const std::lock_guard lock(install_mutex);
-    const Level max = settings.filter.max_level();
     settings_cell().store(std::make_shared<const LoggerSettings>(std::move(settings)));
-    max_level_cell.store(max, std::memory_order_relaxed);
 }
 
 Level max_level() noexcept {
