@@ -53,7 +53,9 @@ TEST_F(DnsCheck, NoAddressOrNameErrorGivesFalse) {
 TEST_F(DnsCheck, SilentServerGivesFalseWithinTheConfiguredTimeOut) {
     const auto start = Clock::now();
     EXPECT_FALSE(check("silent.test"));
-    EXPECT_LT(Clock::now() - start, 3s);
+    const auto elapsed = Clock::now() - start;
+    EXPECT_GE(elapsed, 900ms) << "the server was waited for";
+    EXPECT_LT(elapsed, 3s);
 }
 
 TEST_F(DnsCheck, HostsFileAnswersFirst) {

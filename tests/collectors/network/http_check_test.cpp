@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(StatusCase{"/status/204", true}, StatusCase{"/status/200", true},
                       StatusCase{"/status/404", false}, StatusCase{"/status/500", false},
                       StatusCase{"/redirect/3", true}, StatusCase{"/redirect/10", true},
-                      StatusCase{"/redirect/11", false}),
+                      StatusCase{"/redirect/11", false}, StatusCase{"/endless", true}),
     [](const auto& info) {
         auto name = info.param.path.substr(1);
         std::replace(name.begin(), name.end(), '/', '_');

@@ -1,7 +1,8 @@
 """A loopback HTTP server for the HTTP probe's tests; prints its port first.
 
 /status/N answers N; /redirect/K redirects K more times, then to /status/200;
-/silent accepts the request and never answers."""
+/endless answers 200 with a body that never ends; /silent accepts the request and never
+answers."""
 import threading
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
@@ -18,8 +19,16 @@ class Handler(BaseHTTPRequestHandler):
             left = int(parts[1])
             self.send_response(302)
             self.send_header("Location", f"/redirect/{left - 1}" if left > 1 else "/status/200")
-            self.send_header("Content-Length", "0")
+            self.send_header("Content-Length", "5")
             self.end_headers()
+            self.wfile.write(b"moved")
+        elif parts[0] == "endless":
+            self.send_response(200)
+            self.send_header("Content-Length", "1000000")
+            self.end_headers()
+            self.wfile.write(b"x")
+            self.wfile.flush()
+            threading.Event().wait()
         elif parts[0] == "silent":
             threading.Event().wait()
 

@@ -1,6 +1,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <sched.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -74,14 +76,18 @@ class PingInNamespaces : public ::testing::Test {
         ASSERT_TRUE(ip({"-n", ns, "link", "set", "lo", "up"}));
     }
 
-    // Runs the check on a thread inside the client namespace, where its sockets are made.
-    bool ping_from_client(const std::string& address, std::chrono::milliseconds limit) {
+    // Runs the check on a thread inside the client namespace, where its sockets are made;
+    // `without_raw` takes CAP_NET_RAW from that thread, so only a datagram socket can open.
+    bool ping_from_client(const std::string& address, std::chrono::milliseconds limit,
+                          bool without_raw = false) {
         bool answered = false;
         std::string failure;
         std::thread([&] {
             const int ns = open(("/run/netns/" + client_).c_str(), O_RDONLY | O_CLOEXEC);
             if (ns < 0 || setns(ns, CLONE_NEWNET) != 0) {
                 failure = "cannot enter the client namespace";
+            } else if (without_raw && !drop_raw_capability()) {
+                failure = "cannot drop CAP_NET_RAW";
             } else {
                 answered = ping(address, limit);
             }
@@ -90,6 +96,23 @@ class PingInNamespaces : public ::testing::Test {
         }).join();
         EXPECT_EQ(failure, "");
         return answered;
+    }
+
+    static bool drop_raw_capability() {
+        __user_cap_header_struct header{.version = _LINUX_CAPABILITY_VERSION_3, .pid = 0};
+        __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
+        if (syscall(SYS_capget, &header, data) != 0)
+            return false;
+        data[0].effective &= ~(1u << CAP_NET_RAW);
+        return syscall(SYS_capset, &header, data) == 0;
+    }
+
+    // Lets every group open datagram ICMP sockets in the client namespace.
+    void allow_ping_sockets() {
+        ASSERT_TRUE(run_command("ip",
+                                {"netns", "exec", client_, "sh", "-c",
+                                 "echo '0 2147483647' > /proc/sys/net/ipv4/ping_group_range"},
+                                std::chrono::seconds(20)));
     }
 
     const std::string suffix_ = std::to_string(getpid());
@@ -113,6 +136,20 @@ TEST_F(PingInNamespaces, SilentGatewayGivesFalseWhenTheLimitRunsOut) {
         EXPECT_GE(elapsed, 1000ms) << address;
         EXPECT_LT(elapsed, 2500ms) << address;
     }
+}
+
+TEST_F(PingInNamespaces, DatagramSocketAloneGetsTheReply) {
+    // The reply only matches when the socket is bound to the identifier; unbound, the kernel
+    // would send its own.
+    allow_ping_sockets();
+    EXPECT_TRUE(ping_from_client("10.213.0.2", ECHO_TIME_LIMIT, true));
+    EXPECT_TRUE(ping_from_client("fd13::2", ECHO_TIME_LIMIT, true));
+}
+
+TEST_F(PingInNamespaces, NoSocketGivesFalseAtOnce) {
+    const auto start = Clock::now();
+    EXPECT_FALSE(ping_from_client("10.213.0.2", ECHO_TIME_LIMIT, true));
+    EXPECT_LT(Clock::now() - start, 1s);
 }
 
 }  // namespace
