@@ -90,6 +90,7 @@ describe("the page in Chromium", { timeout: 120_000 }, () => {
   it("copies the support code and confirms with a toast", async () => {
     await page.getByTestId("support-code").click();
     await page.getByText("Copied to clipboard").waitFor();
+    await page.screenshot({ path: path.join(screenshots, "copied.png") });
     assert.equal(await page.evaluate(() => navigator.clipboard.readText()), "K7Q2XM");
   });
 

@@ -1,5 +1,5 @@
 import { fireEvent, render, screen, within } from "@solidjs/testing-library";
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { ReportView } from "../../src/report/ReportView";
 import { sampleReport } from "../fixtures/report";
 
@@ -132,6 +132,8 @@ describe("Network tab", () => {
   });
 
   it("shows unknown gateways and pings as such", () => {
+    const writeText = vi.fn(async () => {});
+    Object.defineProperty(navigator, "clipboard", { configurable: true, value: { writeText } });
     show(
       report((r) => {
         r.network.default_gateway = null;
@@ -153,7 +155,8 @@ describe("Network tab", () => {
       "secondary",
       "Gateway Ping: No IPv6 gateway",
     ]);
-    expect(screen.getByText("None")).toBeTruthy();
+    fireEvent.click(screen.getByText("None"));
+    expect(writeText).toHaveBeenCalledWith("None");
     expect(screen.queryByText("Campus unsupported")).toBeNull();
   });
 
