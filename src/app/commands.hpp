@@ -1,0 +1,35 @@
+/// The commands the page can call: a snapshot of the run state, and one command line run with
+/// administrator rights.
+#pragma once
+
+#include <boost/asio/awaitable.hpp>
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tolvane::app {
+
+namespace asio = boost::asio;
+
+/// {"report":...,"status":...,"session":...,"connection_status":...,"error":...}, absent parts
+/// as null; lets a page that listens late catch up. Never fails.
+asio::awaitable<std::string> get_current_state();
+
+/// Runs `cmd` with `args` through osascript's "do shell script ... with administrator
+/// privileges" and yields its standard output, or "Failed to execute osascript: ..." /
+/// "Privileged command failed: <its standard error>".
+asio::awaitable<std::expected<std::string, std::string>> run_privileged_command(
+    std::string cmd, std::vector<std::string> args);
+
+/// `text` with every `from` replaced by `to`.
+std::string replace_char(std::string_view text, char from, std::string_view to);
+
+/// One word for the POSIX shell: plain words stay as they are, anything else (also the empty
+/// text) goes in single quotes, so the shell hands it to the program as exactly one argument.
+std::string quote_shell_arg(std::string_view arg);
+
+/// The AppleScript text osascript runs for `cmd` and `args`.
+std::string privileged_script(std::string_view cmd, const std::vector<std::string>& args);
+
+}  // namespace tolvane::app
