@@ -5,7 +5,6 @@ import tailwindcss from "@tailwindcss/vite";
 export default defineConfig({
   plugins: [solid(), tailwindcss()],
   build: { outDir: "dist", emptyOutDir: true },
-  resolve: { conditions: ["development", "browser"] },
   test: {
     environment: "jsdom",
     include: ["test/unit/**/*.test.{js,jsx}"],
