@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "collectors/collection_timestamp.hpp"
+#include "collectors/network/network.hpp"
 #include "collectors/security/security.hpp"
 #include "collectors/system/system.hpp"
 #include "collectors/vpn/vpn.hpp"
@@ -153,6 +154,7 @@ PrintingInfo printing_fallback() {
 SectionTable default_section_table() {
     SectionTable table;
     table.system = [] { return collect_system(); };
+    table.network = [] { return collect_network(); };
     table.vpn = [] { return collect_vpn(); };
     table.security = [] { return collect_security(); };
     return table;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "collectors/collect.hpp"
 #include "collectors/network/connectivity.hpp"
 #include "collectors/network/macos.hpp"
 #include "collectors/network/network.hpp"
@@ -60,6 +61,17 @@ TEST_F(NetworkSection, NoGatewaysGiveFalseAndNull) {
     EXPECT_EQ(info.default_gateway_v6, std::nullopt);
     EXPECT_FALSE(info.connectivity.can_ping_gateway_v4);
     EXPECT_EQ(info.connectivity.can_ping_gateway_v6, std::nullopt);
+}
+
+TEST_F(NetworkSection, CollectAllFillsTheSectionWithoutAnError) {
+    const auto report = collect_all(false);
+    for (const auto& error : report.errors) EXPECT_NE(error.module, "network") << error.message;
+    const auto& network = report.network;
+    EXPECT_FALSE(network.interfaces.empty());
+    EXPECT_EQ(network.dns_resolvers, read_dns_resolvers());
+    EXPECT_TRUE(network.connectivity.can_ping_gateway_v4);
+    EXPECT_EQ(network.connectivity.dns_test_domain, DNS_TEST_DOMAIN);
+    EXPECT_EQ(network.connectivity.http_target, HTTP_PROBE_URL);
 }
 
 }  // namespace
