@@ -13,6 +13,7 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <cstring>
+#include <memory>
 
 namespace tolvane::platform {
 namespace asio = boost::asio;
@@ -122,7 +123,39 @@ bool comes_from(const Endpoint& sender, const asio::ip::address& target) {
                        bytes.size()) == 0;
 }
 
-// Runs on a strand, so the time-out handler and the receive loop never overlap.
+// Cancels the socket's pending receive when the time limit runs out. Its handler may still be
+// queued after the exchange has ended, so it checks a shared flag before touching the socket.
+template <typename Socket>
+class Deadline {
+  public:
+    Deadline(Socket& socket, std::chrono::milliseconds time_limit)
+        : timer_(socket.get_executor(), time_limit) {
+        timer_.async_wait([state = state_, &socket](error_code error) {
+            if (error || state->finished)
+                return;
+            state->expired = true;
+            socket.cancel();
+        });
+    }
+    ~Deadline() {
+        state_->finished = true;
+        timer_.cancel();
+    }
+    Deadline(const Deadline&) = delete;
+    Deadline& operator=(const Deadline&) = delete;
+
+    bool expired() const { return state_->expired; }
+
+  private:
+    struct State {
+        bool expired = false;
+        bool finished = false;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+    asio::steady_timer timer_;
+};
+
+// Runs on a strand, so the deadline's handler and the receive loop never overlap.
 template <typename Socket>
 asio::awaitable<bool> exchange(Socket& socket, const asio::ip::address& target,
                                const EchoRequest& request, std::chrono::milliseconds time_limit,
@@ -130,27 +163,17 @@ asio::awaitable<bool> exchange(Socket& socket, const asio::ip::address& target,
     using Endpoint = typename Socket::endpoint_type;
     const int protocol = target.is_v6() ? int{IPPROTO_ICMPV6} : int{IPPROTO_ICMP};
     const auto message = detail::build_echo_request(target.is_v6(), request);
-
-    asio::steady_timer deadline(socket.get_executor(), time_limit);
-    bool expired = false;
-    deadline.async_wait([&expired, &socket](error_code error) {
-        if (error)
-            return;  // cancelled: the coroutine is done with both
-        expired = true;
-        socket.cancel();
-    });
+    const Deadline deadline(socket, time_limit);
 
     const auto destination = make_endpoint<Endpoint>(target, 0, protocol);
     const auto [send_error, sent] = co_await socket.async_send_to(
         asio::buffer(message), destination, asio::as_tuple(asio::use_awaitable));
-    if (send_error) {
-        deadline.cancel();
+    if (send_error)
         co_return false;
-    }
 
     // A raw socket also sees other ICMP traffic and, on loopback, our own request.
     std::array<std::uint8_t, 4096> buffer;
-    while (!expired) {
+    while (!deadline.expired()) {
         Endpoint sender;
         const auto [error, size] = co_await socket.async_receive_from(
             asio::buffer(buffer), sender, asio::as_tuple(asio::use_awaitable));
@@ -159,11 +182,9 @@ asio::awaitable<bool> exchange(Socket& socket, const asio::ip::address& target,
         if (comes_from(sender, target) &&
             detail::is_echo_reply(std::span(buffer.data(), size), target.is_v6(), with_ip_header,
                                   request)) {
-            deadline.cancel();
             co_return true;
         }
     }
-    deadline.cancel();
     co_return false;
 }
 
