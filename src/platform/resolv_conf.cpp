@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <span>
 
@@ -12,10 +13,19 @@
 namespace tolvane::platform {
 namespace {
 
-// The same caps glibc applies, so an odd value cannot stretch a lookup without bound.
-constexpr unsigned MAX_NDOTS = 15;
-constexpr unsigned MAX_TIMEOUT_SECS = 30;
-constexpr unsigned MAX_ATTEMPTS = 5;
+// The numeric options and their ranges: glibc's caps, so an odd value cannot stretch a lookup
+// without bound, and at least one second and one attempt, as a resolver needs them.
+struct NumericOption {
+    std::string_view name;
+    unsigned ResolvConf::*field;
+    unsigned min;
+    unsigned max;
+};
+constexpr std::array NUMERIC_OPTIONS{
+    NumericOption{"ndots", &ResolvConf::ndots, 0, 15},
+    NumericOption{"timeout", &ResolvConf::timeout_secs, 1, 30},
+    NumericOption{"attempts", &ResolvConf::attempts, 1, 5},
+};
 
 std::vector<std::string_view> split_words(std::string_view line) {
     std::vector<std::string_view> words;
@@ -69,41 +79,26 @@ std::expected<boost::asio::ip::address, std::string> parse_name_server(std::stri
     return address;
 }
 
-std::expected<unsigned, std::string> option_value(std::string_view option, std::string_view value,
-                                                  unsigned cap) {
-    unsigned number = 0;
-    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
-    if (value.empty() || error == std::errc::invalid_argument ||
-        end != value.data() + value.size()) {
-        return std::unexpected(fmt::format("invalid option `{}`", option));
-    }
-    if (error == std::errc::result_out_of_range)
-        return cap;
-    return std::min(number, cap);
-}
-
 std::expected<void, std::string> apply_options(std::span<const std::string_view> options,
                                                ResolvConf& conf) {
     for (const auto option : options) {
         const auto colon = option.find(':');
-        const auto name = option.substr(0, colon);
+        const auto known =
+            std::ranges::find(NUMERIC_OPTIONS, option.substr(0, colon), &NumericOption::name);
+        if (known == NUMERIC_OPTIONS.end())
+            continue;  // flags such as rotate or edns0 do not concern our resolver
         const auto value =
             colon == std::string_view::npos ? std::string_view{} : option.substr(colon + 1);
-        unsigned* target = nullptr;
-        unsigned cap = 0;
-        if (name == "ndots") {
-            target = &conf.ndots, cap = MAX_NDOTS;
-        } else if (name == "timeout") {
-            target = &conf.timeout_secs, cap = MAX_TIMEOUT_SECS;
-        } else if (name == "attempts") {
-            target = &conf.attempts, cap = MAX_ATTEMPTS;
-        } else {
-            continue;  // flags such as rotate or edns0 do not concern our resolver
+        unsigned number = 0;
+        const auto [end, error] =
+            std::from_chars(value.data(), value.data() + value.size(), number);
+        if (value.empty() || error == std::errc::invalid_argument ||
+            end != value.data() + value.size()) {
+            return std::unexpected(fmt::format("invalid option `{}`", option));
         }
-        auto number = option_value(option, value, cap);
-        if (!number)
-            return std::unexpected(number.error());
-        *target = *number;
+        if (error == std::errc::result_out_of_range)
+            number = known->max;
+        conf.*(known->field) = std::clamp(number, known->min, known->max);
     }
     return {};
 }

@@ -55,6 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"last_search_wins.conf", true, {"10.0.0.1"}, {"third.example", "fourth.example."}},
         ReadCase{"domain_last.conf", true, {"10.0.0.1"}, {"single.example"}},
         ReadCase{"huge_options.conf", true, {"10.0.0.1"}, {}, 15, 30, 5},
+        ReadCase{"zero_options.conf", true, {"10.0.0.1"}, {}, 0, 1, 1},
         ReadCase{"search_without_nameserver.conf", false}, ReadCase{"malformed_search.conf", false},
         ReadCase{"malformed_nameserver.conf", false}, ReadCase{"bad_option.conf", false},
         ReadCase{"not_utf8.conf", false}, ReadCase{"empty.conf", false},
