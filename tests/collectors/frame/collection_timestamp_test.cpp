@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <algorithm>
+#include <cctype>
+#include <string>
 
 namespace tolvane::collectors {
 namespace {
@@ -37,10 +39,28 @@ TEST(CollectionTimestamp, FractionDigitsFollowTheFinestNonZeroUnit) {
     }
 }
 
+/// Whether `text` has the shape "YYYY-MM-DDTHH:MM:SS[.fraction of 3, 6 or 9 digits]+00:00".
+bool has_timestamp_shape(const std::string& text) {
+    const std::string pattern = "dddd-dd-ddTdd:dd:dd";
+    if (text.size() < pattern.size() || !text.ends_with("+00:00"))
+        return false;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        const bool digit = std::isdigit(static_cast<unsigned char>(text[i])) != 0;
+        if (pattern[i] == 'd' ? !digit : text[i] != pattern[i])
+            return false;
+    }
+    const std::string fraction = text.substr(pattern.size(), text.size() - pattern.size() - 6);
+    if (fraction.empty())
+        return true;
+    const std::size_t digits = fraction.size() - 1;
+    return fraction[0] == '.' && (digits == 3 || digits == 6 || digits == 9) &&
+           std::all_of(fraction.begin() + 1, fraction.end(),
+                       [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
+}
+
 TEST(CollectionTimestamp, NowIsUtcWithTheFixedOffset) {
-    EXPECT_TRUE(std::regex_match(
-        collection_timestamp_now(),
-        std::regex(R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}(\.\d{3}|\.\d{6}|\.\d{9})?\+00:00)")));
+    const std::string now = collection_timestamp_now();
+    EXPECT_TRUE(has_timestamp_shape(now)) << now;
 }
 
 }  // namespace
