@@ -11,8 +11,11 @@
 
 #include "collectors/collection_timestamp.hpp"
 #include "collectors/network/network.hpp"
+#include "collectors/hardware/hardware.hpp"
 #include "collectors/security/security.hpp"
+#include "collectors/services/services.hpp"
 #include "collectors/system/system.hpp"
+#include "collectors/video/video.hpp"
 #include "collectors/vpn/vpn.hpp"
 #include "log/log.hpp"
 
@@ -155,6 +158,9 @@ SectionTable default_section_table() {
     SectionTable table;
     table.system = [] { return collect_system(); };
     table.network = [] { return collect_network(); };
+    table.hardware = [] { return collect_hardware(); };
+    table.video = [] { return collect_video(); };
+    table.services = [] { return collect_services(); };
     table.vpn = [] { return collect_vpn(); };
     table.security = [] { return collect_security(); };
     return table;
