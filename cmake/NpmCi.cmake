@@ -1,0 +1,19 @@
+# Installs the page's packages with `npm ci` unless node_modules already matches the lock file.
+# `npm ci` wipes node_modules first, so skipping it when nothing changed keeps several build
+# trees from pulling the folder from under each other.
+#   cmake -DFRONTEND_DIR=<dir> -P NpmCi.cmake
+set(lock ${FRONTEND_DIR}/package-lock.json)
+set(installed ${FRONTEND_DIR}/node_modules/.installed-package-lock.json)
+if(EXISTS ${installed})
+  file(SHA256 ${lock} wanted)
+  file(SHA256 ${installed} have)
+  if(wanted STREQUAL have)
+    return()
+  endif()
+endif()
+execute_process(COMMAND npm ci --no-audit --no-fund --loglevel=error
+                WORKING_DIRECTORY ${FRONTEND_DIR} RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "npm ci failed in ${FRONTEND_DIR}")
+endif()
+file(COPY_FILE ${lock} ${installed})
