@@ -65,7 +65,8 @@ TEST_F(NetworkSection, NoGatewaysGiveFalseAndNull) {
 
 TEST_F(NetworkSection, CollectAllFillsTheSectionWithoutAnError) {
     const auto report = collect_all(false);
-    for (const auto& error : report.errors) EXPECT_NE(error.module, "network") << error.message;
+    for (const auto& error : report.errors)
+        EXPECT_NE(error.module, "network") << error.message;
     const auto& network = report.network;
     EXPECT_FALSE(network.interfaces.empty());
     EXPECT_EQ(network.dns_resolvers, read_dns_resolvers());
