@@ -12,6 +12,7 @@
 #include "collectors/collection_timestamp.hpp"
 #include "collectors/network/network.hpp"
 #include "collectors/hardware/hardware.hpp"
+#include "collectors/printing/printing.hpp"
 #include "collectors/security/security.hpp"
 #include "collectors/services/services.hpp"
 #include "collectors/system/system.hpp"
@@ -163,6 +164,7 @@ SectionTable default_section_table() {
     table.services = [] { return collect_services(); };
     table.vpn = [] { return collect_vpn(); };
     table.security = [] { return collect_security(); };
+    table.printing = [] { return collect_printing(); };
     return table;
 }
 
