@@ -7,7 +7,8 @@
 #include <optional>
 #include <system_error>
 
-#include "platform/unicode_text.hpp"
+#include "text/utf8.hpp"
+#include "text/white_space.hpp"
 
 namespace tolvane::platform {
 namespace {
@@ -57,7 +58,7 @@ std::vector<std::string> process_names(std::string_view exe_target, std::string_
 
     std::vector<std::string> names;
     for (std::string_view raw : {base_name(exe_target), base_name(argv0), comm}) {
-        std::string name = utf8_lossy(raw);
+        std::string name = text::utf8_lossy(raw);
         if (!name.empty() && std::ranges::find(names, name) == names.end()) {
             names.push_back(std::move(name));
         }

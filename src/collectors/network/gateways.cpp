@@ -1,6 +1,6 @@
 #include "collectors/command.hpp"
 #include "collectors/network/macos.hpp"
-#include "platform/unicode_text.hpp"
+#include "text/white_space.hpp"
 
 namespace tolvane::collectors {
 namespace {
@@ -16,11 +16,11 @@ std::optional<std::string> read_gateway(const std::vector<std::string>& route_ar
 
 std::optional<std::string> parse_route_gateway(std::string_view output) {
     constexpr std::string_view prefix = "gateway:";
-    for (const auto line : platform::split_lines(output)) {
-        const auto trimmed = platform::trim_white_space(line);
+    for (const auto line : text::split_lines(output)) {
+        const auto trimmed = text::trim_white_space(line);
         if (!trimmed.starts_with(prefix))
             continue;
-        const auto value = platform::trim_white_space(trimmed.substr(prefix.size()));
+        const auto value = text::trim_white_space(trimmed.substr(prefix.size()));
         if (!value.empty())
             return std::string(value);
     }

@@ -5,7 +5,7 @@
 #include "collectors/command.hpp"
 #include "collectors/network/macos.hpp"
 #include "log/log.hpp"
-#include "platform/unicode_text.hpp"
+#include "text/white_space.hpp"
 
 namespace tolvane::collectors {
 namespace {
@@ -74,7 +74,7 @@ std::vector<NetworkInterface> list_interfaces() {
 
 bool hardware_ports_list_wifi_device(std::string_view output, std::string_view name) {
     bool in_wifi_block = false;
-    for (const auto line : platform::split_lines(output)) {
+    for (const auto line : text::split_lines(output)) {
         const bool names_wifi = line.find("Wi-Fi") != std::string_view::npos ||
                                 line.find("AirPort") != std::string_view::npos;
         if (!names_wifi && !in_wifi_block)
@@ -82,7 +82,7 @@ bool hardware_ports_list_wifi_device(std::string_view output, std::string_view n
         in_wifi_block = true;
         if (line.starts_with("Device:")) {
             in_wifi_block = false;
-            if (platform::trim_white_space(line).ends_with(name))
+            if (text::trim_white_space(line).ends_with(name))
                 return true;
         }
     }

@@ -4,7 +4,7 @@
 
 #include "collectors/command.hpp"
 #include "collectors/network/macos.hpp"
-#include "platform/unicode_text.hpp"
+#include "text/white_space.hpp"
 
 namespace tolvane::collectors {
 namespace {
@@ -27,12 +27,12 @@ std::optional<std::int32_t> parse_signal(std::string_view text) {
 
 WifiInfo parse_airport_info(std::string interface, std::string_view output) {
     WifiInfo info{.interface = std::move(interface)};
-    for (const auto line : platform::split_lines(output)) {
-        const auto trimmed = platform::trim_white_space(line);
+    for (const auto line : text::split_lines(output)) {
+        const auto trimmed = text::trim_white_space(line);
         const auto rest_after = [&](std::string_view prefix) -> std::optional<std::string> {
             if (!trimmed.starts_with(prefix))
                 return std::nullopt;
-            return std::string(platform::trim_white_space(trimmed.substr(prefix.size())));
+            return std::string(text::trim_white_space(trimmed.substr(prefix.size())));
         };
         if (auto rest = rest_after("SSID:")) {
             info.ssid = std::move(rest);

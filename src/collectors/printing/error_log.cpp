@@ -4,7 +4,7 @@
 #include <array>
 
 #include "collectors/printing/text_file.hpp"
-#include "platform/unicode_text.hpp"
+#include "text/white_space.hpp"
 
 namespace tolvane::collectors {
 namespace {
@@ -38,7 +38,7 @@ std::optional<std::string_view> next_recent_cups_error(
 }
 
 std::vector<std::string> recent_cups_errors(std::string_view log_text) {
-    const std::vector<std::string_view> lines = platform::split_lines(log_text);
+    const std::vector<std::string_view> lines = text::split_lines(log_text);
     std::span<const std::string_view> unexamined{lines};
     std::size_t lines_left = RECENT_LOG_LINES;
     std::vector<std::string> problems;

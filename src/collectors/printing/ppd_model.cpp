@@ -1,7 +1,7 @@
 #include "collectors/printing/ppd_model.hpp"
 
 #include "collectors/printing/text_file.hpp"
-#include "platform/unicode_text.hpp"
+#include "text/white_space.hpp"
 
 namespace tolvane::collectors {
 namespace {
@@ -14,7 +14,7 @@ bool is_model_line(std::string_view line) {
 std::string model_value(std::string_view line) {
     std::string_view value = line.substr(line.find(':') + 1);
     value = value.substr(0, value.find(':'));
-    value = platform::trim_white_space(value);
+    value = text::trim_white_space(value);
     while (value.starts_with('"'))
         value.remove_prefix(1);
     while (value.ends_with('"'))
@@ -25,7 +25,7 @@ std::string model_value(std::string_view line) {
 }  // namespace
 
 std::optional<std::string> ppd_model(std::string_view ppd_text) {
-    for (std::string_view line : platform::split_lines(ppd_text)) {
+    for (std::string_view line : text::split_lines(ppd_text)) {
         if (is_model_line(line))
             return model_value(line);
     }

@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/unicode_text.hpp"
+#include "text/white_space.hpp"
 #include "text/utf8.hpp"
 
 namespace tolvane::collectors {
@@ -18,7 +18,7 @@ std::optional<std::string> spooler_version_from_user_agent(const char* user_agen
     if (user_agent == nullptr)
         return std::string{VERSION_WITHOUT_USER_AGENT};
     const std::string agent = text::utf8_lossy(user_agent);
-    const std::vector<std::string_view> words = platform::split_white_space(agent);
+    const std::vector<std::string_view> words = text::split_white_space(agent);
     if (words.empty() || !words.front().starts_with(VERSION_PREFIX))
         return std::nullopt;
     return std::string{words.front().substr(VERSION_PREFIX.size())};

@@ -3,7 +3,7 @@
 #include "collectors/command.hpp"
 #include "collectors/security/security.hpp"
 #include "platform/search_path.hpp"
-#include "platform/unicode_text.hpp"
+#include "text/white_space.hpp"
 
 namespace tolvane::collectors {
 namespace {
@@ -27,7 +27,7 @@ std::optional<std::string> ninjaone_version() {
     const std::optional<std::string> output = run_command(std::string(NINJAONE_CLI), {"--version"});
     if (!output)
         return std::nullopt;
-    return std::string(platform::trim_white_space(*output));
+    return std::string(text::trim_white_space(*output));
 }
 
 }  // namespace

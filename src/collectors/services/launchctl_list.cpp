@@ -1,15 +1,15 @@
 #include <string>
 
 #include "collectors/services/services.hpp"
-#include "platform/unicode_text.hpp"
+#include "text/white_space.hpp"
 
 namespace tolvane::collectors {
 
 ServicesInfo parse_launchctl_list(std::string_view output) {
     ServicesInfo info;
-    const auto lines = platform::split_lines(output);
+    const auto lines = text::split_lines(output);
     for (std::size_t i = 1; i < lines.size(); ++i) {
-        const auto fields = platform::split_white_space(lines[i]);
+        const auto fields = text::split_white_space(lines[i]);
         if (fields.size() < 3)
             continue;
         const std::string_view pid = fields[0];

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/unicode_text.hpp"
+#include "text/white_space.hpp"
 
 namespace tolvane::collectors {
 
@@ -12,7 +12,7 @@ bool is_tunnel_name(std::string_view name) {
 
 std::vector<std::string> parse_tunnel_interfaces(std::string_view interface_list) {
     std::vector<std::string> tunnels;
-    for (std::string_view name : platform::split_white_space(interface_list)) {
+    for (std::string_view name : text::split_white_space(interface_list)) {
         if (is_tunnel_name(name))
             tunnels.emplace_back(name);
     }
@@ -22,11 +22,11 @@ std::vector<std::string> parse_tunnel_interfaces(std::string_view interface_list
 std::vector<std::string> select_vpn_routes(std::string_view route_table,
                                            const std::vector<std::string>& tunnel_names) {
     std::vector<std::string> routes;
-    for (std::string_view line : platform::split_lines(route_table)) {
+    for (std::string_view line : text::split_lines(route_table)) {
         const bool names_tunnel = std::ranges::any_of(
             tunnel_names, [line](const std::string& name) { return line.contains(name); });
         if (names_tunnel)
-            routes.emplace_back(platform::trim_white_space(line));
+            routes.emplace_back(text::trim_white_space(line));
     }
     return routes;
 }

@@ -6,7 +6,8 @@
 #include "collectors/vpn/vpn.hpp"
 #include "platform/process_list.hpp"
 #include "platform/search_path.hpp"
-#include "platform/unicode_text.hpp"
+#include "text/utf8.hpp"
+#include "text/white_space.hpp"
 
 namespace tolvane::collectors {
 namespace {
@@ -34,9 +35,9 @@ std::vector<std::string> find_anyconnect_paths(const std::filesystem::path& root
             found.emplace_back(path);
     }
     if (const auto program = platform::find_program(VPNAGENTD)) {
-        std::string text = platform::utf8_lossy(program->native());
-        if (std::ranges::find(found, text) == found.end())
-            found.push_back(std::move(text));
+        std::string program_path = text::utf8_lossy(program->native());
+        if (std::ranges::find(found, program_path) == found.end())
+            found.push_back(std::move(program_path));
     }
     return found;
 }
@@ -52,7 +53,7 @@ std::optional<std::string> read_anyconnect_version(const std::filesystem::path& 
             run_command(platform::under_root(root, path).native(), {"--version"});
         if (!output)
             continue;
-        const std::string_view version = platform::trim_white_space(*output);
+        const std::string_view version = text::trim_white_space(*output);
         if (!version.empty())
             return std::string(version);
     }

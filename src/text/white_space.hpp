@@ -1,15 +1,11 @@
-/// Text helpers for what the operating system hands us: Unicode white space and lines.
+/// Unicode white space and lines in the texts that commands and files hand us.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "text/utf8.hpp"
-
-namespace tolvane::platform {
-
-using text::utf8_lossy;
+namespace tolvane::text {
 
 /// The text without leading and trailing Unicode white space (the White_Space property).
 std::string_view trim_white_space(std::string_view text);
@@ -20,4 +16,4 @@ std::vector<std::string_view> split_white_space(std::string_view text);
 /// The lines of a text, split at line feeds; a carriage return before a line feed is dropped.
 std::vector<std::string_view> split_lines(std::string_view text);
 
-}  // namespace tolvane::platform
+}  // namespace tolvane::text

@@ -1,8 +1,8 @@
-#include "platform/unicode_text.hpp"
+#include "text/white_space.hpp"
 
 #include <cstddef>
 
-namespace tolvane::platform {
+namespace tolvane::text {
 namespace {
 
 /// Byte length of the white-space character encoded at `at`, 0 when there is none.
@@ -88,4 +88,4 @@ std::vector<std::string_view> split_lines(std::string_view text) {
     return lines;
 }
 
-}  // namespace tolvane::platform
+}  // namespace tolvane::text

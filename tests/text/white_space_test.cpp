@@ -1,4 +1,4 @@
-#include "platform/unicode_text.hpp"
+#include "text/white_space.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tolvane::platform {
+namespace tolvane::text {
 namespace {
 
 struct TrimCase {
@@ -63,4 +63,4 @@ TEST(SplitLines, SplitsAtLineFeedsAndDropsTheCarriageReturnBeforeOne) {
 }
 
 }  // namespace
-}  // namespace tolvane::platform
+}  // namespace tolvane::text
