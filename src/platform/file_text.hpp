@@ -7,7 +7,7 @@
 
 namespace tolvane::platform {
 
-/// The file's bytes; nothing when it cannot be opened or read.
+/// The file's bytes; nothing when it is a folder or cannot be opened or read.
 std::optional<std::string> read_file_text(const std::filesystem::path& path);
 
 }  // namespace tolvane::platform
