@@ -1,0 +1,90 @@
+#include "host/updater/https_get.hpp"
+
+#include <curl/curl.h>
+#include <fmt/format.h>
+
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+
+namespace tolvane::host::updater {
+namespace {
+
+constexpr long CONNECT_LIMIT_MS = 30'000;
+// A transfer slower than one byte per second for a minute has stalled.
+constexpr long LOW_SPEED_BYTES = 1;
+constexpr long LOW_SPEED_SECONDS = 60;
+
+struct Transfer {
+    CURL* handle = nullptr;
+    std::size_t max_body = 0;
+    const ChunkCallback* on_chunk = nullptr;
+    std::string body;
+    bool too_long = false;
+};
+
+std::size_t receive(char* data, std::size_t size, std::size_t count, void* user_data) {
+    auto& transfer = *static_cast<Transfer*>(user_data);
+    const std::size_t length = size * count;
+    if (length > transfer.max_body - transfer.body.size()) {
+        transfer.too_long = true;
+        return 0;
+    }
+    transfer.body.append(data, length);
+    if (*transfer.on_chunk) {
+        curl_off_t total = -1;
+        curl_easy_getinfo(transfer.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
+        std::optional<std::uint64_t> known;
+        if (total >= 0)
+            known = static_cast<std::uint64_t>(total);
+        (*transfer.on_chunk)(length, known);
+    }
+    return length;
+}
+
+}  // namespace
+
+std::expected<HttpResponse, std::string> https_get(const std::string& url, std::size_t max_body,
+                                                   const ChunkCallback& on_chunk) {
+    static std::once_flag library_ready;
+    std::call_once(library_ready, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+
+    const std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(),
+                                                                   curl_easy_cleanup);
+    if (!curl)
+        return std::unexpected("cannot create an HTTP client");
+    auto* handle = curl.get();
+    Transfer transfer{.handle = handle, .max_body = max_body, .on_chunk = &on_chunk};
+    char error_text[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "https");
+    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, CONNECT_LIMIT_MS);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, LOW_SPEED_BYTES);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, LOW_SPEED_SECONDS);
+    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error_text);
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, receive);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
+    // libcurl reads no CA variable of its own; honour the one OpenSSL users set.
+    if (const char* ca_file = std::getenv("SSL_CERT_FILE"); ca_file != nullptr && *ca_file != '\0')
+        curl_easy_setopt(handle, CURLOPT_CAINFO, ca_file);
+
+    const CURLcode result = curl_easy_perform(handle);
+    if (transfer.too_long)
+        return std::unexpected(
+            fmt::format("the response from {} is longer than {} bytes", url, max_body));
+    if (result != CURLE_OK) {
+        const std::string reason = error_text[0] != '\0' ? error_text : curl_easy_strerror(result);
+        return std::unexpected(fmt::format("request to {} failed: {}", url, reason));
+    }
+    HttpResponse response;
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &response.status);
+    response.body = std::move(transfer.body);
+    return response;
+}
+
+}  // namespace tolvane::host::updater
