@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <system_error>
 
+#include "platform/file_text.hpp"
 #include "text/utf8.hpp"
 #include "text/white_space.hpp"
 
@@ -28,16 +27,6 @@ std::optional<int> pid_of(const std::filesystem::path& entry) {
     if (error != std::errc() || end != name.data() + name.size() || pid <= 0)
         return std::nullopt;
     return pid;
-}
-
-std::optional<std::string> read_file(const std::filesystem::path& path) {
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream)
-        return std::nullopt;
-    std::string content{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
-    if (stream.bad())
-        return std::nullopt;
-    return content;
 }
 
 std::string read_link(const std::filesystem::path& path) {
@@ -76,10 +65,10 @@ std::vector<ProcessEntry> list_processes(const std::filesystem::path& proc_root)
         if (!pid)
             continue;
         // comm exists for every live process; without it the process is gone.
-        const std::optional<std::string> comm = read_file(entry.path() / "comm");
+        const std::optional<std::string> comm = read_file_text(entry.path() / "comm");
         if (!comm)
             continue;
-        const std::string cmdline = read_file(entry.path() / "cmdline").value_or("");
+        const std::string cmdline = read_file_text(entry.path() / "cmdline").value_or("");
         const std::string exe_target = read_link(entry.path() / "exe");
         processes.push_back({*pid, process_names(exe_target, cmdline, *comm)});
     }
