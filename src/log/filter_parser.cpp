@@ -5,19 +5,12 @@
 #include <algorithm>
 
 #include "log/level.hpp"
+#include "text/white_space.hpp"
 
 namespace tolvane::log {
 namespace {
 
-constexpr std::string_view WHITE_SPACE = " \t\n\v\f\r";
-
-std::string_view trim(std::string_view text) {
-    const auto first = text.find_first_not_of(WHITE_SPACE);
-    if (first == std::string_view::npos)
-        return {};
-    const auto last = text.find_last_not_of(WHITE_SPACE);
-    return text.substr(first, last - first + 1);
-}
+using text::trim_white_space;
 
 std::vector<std::string_view> split(std::string_view text, char separator) {
     std::vector<std::string_view> pieces;
@@ -45,7 +38,7 @@ void parse_item(std::string_view item, ParsedFilter& result) {
         result.errors.push_back(fmt::format("invalid logging spec '{}'", item));
         return;
     }
-    const std::string_view level_text = trim(parts[1]);
+    const std::string_view level_text = trim_white_space(parts[1]);
     if (level_text.empty()) {
         result.filter.directives.push_back({std::string(parts[0]), Level::Trace});
     } else if (const auto level = parse_level(level_text)) {
@@ -77,7 +70,7 @@ ParsedFilter parse_filter(std::string_view text) {
         result.errors.push_back(fmt::format("invalid logging spec '{}' (too many '/'s)", text));
     } else {
         for (std::string_view item : split(pieces[0], ',')) {
-            item = trim(item);
+            item = trim_white_space(item);
             if (!item.empty())
                 parse_item(item, result);
         }
