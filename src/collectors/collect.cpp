@@ -10,8 +10,8 @@
 #include <utility>
 
 #include "collectors/collection_timestamp.hpp"
-#include "collectors/network/network.hpp"
 #include "collectors/hardware/hardware.hpp"
+#include "collectors/network/network.hpp"
 #include "collectors/printing/printing.hpp"
 #include "collectors/security/security.hpp"
 #include "collectors/services/services.hpp"

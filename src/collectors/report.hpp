@@ -1,9 +1,8 @@
 /// The diagnostic report: every record of one collection and its two JSON forms.
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>

@@ -18,8 +18,6 @@ TEST_P(Utf8Test, ReplacesEachMaximalSubpart) {
     EXPECT_EQ(is_valid_utf8(c.input), c.input == c.lossy);
 }
 
-const std::string_view R = "\xEF\xBF\xBD";
-
 INSTANTIATE_TEST_SUITE_P(
     Sequences, Utf8Test,
     ::testing::Values(Case{"", ""}, Case{"plain ascii", "plain ascii"},
