@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "support/log_capture.hpp"
+
 namespace tolvane::assets {
 namespace {
 
@@ -28,10 +30,16 @@ class ResolveAssetTest : public ::testing::Test {
     const std::vector<unsigned char> style_ = compress(STYLE);
     const std::vector<unsigned char> png_ = compress("\x89PNG\r\n\x1A\nrest");
     const std::vector<unsigned char> broken_ = {0x1B, 0x2A, 0x00, 0xFF, 0x13};
-    const EmbeddedAsset entries_[6] = {
+    const std::vector<unsigned char> cut_short_ = {script_.begin(), script_.end() - 1};
+    const std::vector<unsigned char> bad_page_ = compress("<p>caf\xE9</p>");
+    const std::vector<unsigned char> bad_text_ = compress("caf\xE9");
+    const EmbeddedAsset entries_[9] = {
         {"/assets/index-abc.css", style_},
         {"/assets/index-abc.js", script_},
+        {"/bad.html", bad_page_},
+        {"/bad.txt", bad_text_},
         {"/broken.js", broken_},
+        {"/cut.js", cut_short_},
         {"/index.html", page_},
         {"/logo.svg", png_},
         {"/picture.txt", png_},
@@ -64,6 +72,7 @@ TEST_F(ResolveAssetTest, AnswersEveryRequestFromTheTable) {
         {"https://example.org/assets/index-abc.js", "/index.html", "text/html"},
         // Undecodable bytes count as absent.
         {"tolvane://localhost/broken.js", "/index.html", "text/javascript"},
+        {"tolvane://localhost/cut.js", "/index.html", "text/javascript"},
         // Binary signatures win over the extension, except for SVG.
         {"tolvane://localhost/picture.txt", "/picture.txt", "image/png"},
         {"tolvane://localhost/logo.svg", "/logo.svg", "image/svg+xml"},
@@ -82,11 +91,29 @@ TEST_F(ResolveAssetTest, ServesFilesByteForByte) {
     EXPECT_EQ(resolve_asset(table_, "tolvane://localhost/assets/index-abc.js")->bytes, SCRIPT);
 }
 
-TEST(ResolveAssetWithoutPage, FailsNamingThePath) {
+TEST_F(ResolveAssetTest, RepairsInvalidUtf8OnlyInPages) {
+    EXPECT_EQ(resolve_asset(table_, "tolvane://localhost/bad.html")->bytes,
+              "<p>caf\xEF\xBF\xBD</p>");
+    EXPECT_EQ(resolve_asset(table_, "tolvane://localhost/bad")->bytes, "<p>caf\xEF\xBF\xBD</p>");
+    EXPECT_EQ(resolve_asset(table_, "tolvane://localhost/bad.txt")->bytes, "caf\xE9");
+}
+
+TEST(ResolveAssetWithoutPage, FailsNamingTheDecodedPathAtErrorLevel) {
     const EmbeddedAssetTable empty{{}, {}};
-    const auto resolved = resolve_asset(empty, "tolvane://localhost/x%20y");
-    ASSERT_FALSE(resolved.has_value());
-    EXPECT_EQ(resolved.error(), "asset not found: x y");
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"tolvane://localhost/x%20y", "asset not found: x y"},
+        {"tolvane://localhost/x%FFy", "asset not found: x\xEF\xBF\xBDy"},
+    };
+    for (const auto& [uri, error] : cases) {
+        testing::LogCapture log;
+        const auto resolved = resolve_asset(empty, uri);
+        ASSERT_FALSE(resolved.has_value()) << uri;
+        EXPECT_EQ(resolved.error(), error);
+        const auto records = log.records();
+        ASSERT_FALSE(records.empty()) << uri;
+        EXPECT_TRUE(records.back().contains(" ERROR ")) << records.back();
+        EXPECT_TRUE(records.back().ends_with(error)) << records.back();
+    }
 }
 
 TEST(ContentType, FollowsTheExtensionTable) {
