@@ -92,6 +92,19 @@ describe("the page in Chromium", { timeout: 120_000 }, () => {
     await page.getByText("Copied to clipboard").waitFor();
     await page.screenshot({ path: path.join(screenshots, "copied.png") });
     assert.equal(await page.evaluate(() => navigator.clipboard.readText()), "K7Q2XM");
+    const toast = await page.evaluate(() => {
+      const area = document.querySelector("[data-sonner-toaster]").getBoundingClientRect();
+      return {
+        width: area.width,
+        fromRight: innerWidth - area.right,
+        fromBottom: innerHeight - area.bottom,
+        largeShadow: getComputedStyle(document.querySelector("[data-sonner-toast]")).boxShadow,
+      };
+    });
+    assert.deepEqual(
+      { ...toast, largeShadow: toast.largeShadow.includes("0px 10px 15px -3px") },
+      { width: 356, fromRight: 32, fromBottom: 32, largeShadow: true },
+    );
   });
 
   it("keeps only the rows near the visible part of the services table in the page", async () => {
