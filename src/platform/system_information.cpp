@@ -7,10 +7,14 @@
 #include "platform/file_text.hpp"
 #include "platform/kernel_values.hpp"
 #include "platform/proc_info.hpp"
+#include "text/utf8.hpp"
+#include "text/white_space.hpp"
 
 namespace tolvane::platform {
 namespace {
 
+// Only blank and tab separate mount table fields: the kernel escapes those inside a field but
+// leaves other white space (a no-break space in a folder name) as it is.
 std::vector<std::string_view> split_blanks(std::string_view line) {
     std::vector<std::string_view> fields;
     while (!line.empty()) {
@@ -23,15 +27,6 @@ std::vector<std::string_view> split_blanks(std::string_view line) {
         line.remove_prefix(end == std::string_view::npos ? line.size() : end);
     }
     return fields;
-}
-
-template <typename Visit>
-void for_each_line(std::string_view text, Visit visit) {
-    while (!text.empty()) {
-        const auto end = text.find('\n');
-        visit(text.substr(0, end));
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    }
 }
 
 bool is_octal_digit(char c) {
@@ -52,6 +47,11 @@ std::string decode_mount_field(std::string_view field) {
         }
     }
     return decoded;
+}
+
+// FUSE mounts carry their subtype ("fuse.sshfs"); /proc/filesystems knows only "fuse".
+std::string_view kernel_fs_type(std::string_view fs_type) {
+    return fs_type.substr(0, fs_type.find('.'));
 }
 
 std::uint64_t meminfo_value(const Meminfo& meminfo, std::string_view key) {
@@ -75,7 +75,7 @@ std::vector<Cpu> read_cpus(const std::filesystem::path& proc_root) {
     std::vector<Cpu> cpus;
     for (const auto& entry : read_cpuinfo(proc_root)) {
         const double mhz = entry.mhz.value_or(0.0);
-        cpus.push_back({.brand = entry.model_name,
+        cpus.push_back({.brand = text::utf8_lossy(entry.model_name),
                         .frequency_mhz = mhz > 0.0 ? static_cast<std::uint64_t>(std::lround(mhz))
                                                    : std::uint64_t{0}});
     }
@@ -99,26 +99,26 @@ MemoryFigures read_memory(const std::filesystem::path& proc_root) {
     return figures;
 }
 
-std::vector<MountEntry> parse_mounts(std::string_view text) {
+std::vector<MountEntry> parse_mounts(std::string_view table) {
     std::vector<MountEntry> mounts;
-    for_each_line(text, [&](std::string_view line) {
+    for (const auto line : text::split_lines(table)) {
         const auto fields = split_blanks(line);
         if (fields.size() < 3)
-            return;
+            continue;
         mounts.push_back({.device = decode_mount_field(fields[0]),
                           .mount_point = decode_mount_field(fields[1]),
                           .fs_type = decode_mount_field(fields[2])});
-    });
+    }
     return mounts;
 }
 
-std::set<std::string, std::less<>> parse_nodev_filesystems(std::string_view text) {
+std::set<std::string, std::less<>> parse_nodev_filesystems(std::string_view listing) {
     std::set<std::string, std::less<>> types;
-    for_each_line(text, [&](std::string_view line) {
+    for (const auto line : text::split_lines(listing)) {
         const auto fields = split_blanks(line);
         if (fields.size() == 2 && fields[0] == "nodev")
             types.emplace(fields[1]);
-    });
+    }
     return types;
 }
 
@@ -128,7 +128,7 @@ std::vector<MountEntry> local_mounts(const std::vector<MountEntry>& mounts,
     std::set<std::string_view> devices;
     std::set<std::string_view> mount_points;
     for (const auto& mount : mounts) {
-        if (nodev_types.contains(mount.fs_type))
+        if (nodev_types.contains(kernel_fs_type(mount.fs_type)))
             continue;
         if (devices.contains(mount.device) || mount_points.contains(mount.mount_point))
             continue;

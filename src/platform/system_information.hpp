@@ -11,7 +11,7 @@
 
 namespace tolvane::platform {
 
-/// One logical processor.
+/// One logical processor; the brand is UTF-8, ill-formed bytes replaced.
 struct Cpu {
     std::string brand;
     std::uint64_t frequency_mhz = 0;
@@ -51,12 +51,13 @@ MemoryFigures read_memory(const std::filesystem::path& proc_root = "/proc");
 /// The local disks of `<proc_root>/mounts` with their capacities.
 std::vector<Disk> read_disks(const std::filesystem::path& proc_root = "/proc");
 
-std::vector<MountEntry> parse_mounts(std::string_view text);
+std::vector<MountEntry> parse_mounts(std::string_view table);
 
 /// The file-system types that `/proc/filesystems` marks "nodev" (no backing device).
-std::set<std::string, std::less<>> parse_nodev_filesystems(std::string_view text);
+std::set<std::string, std::less<>> parse_nodev_filesystems(std::string_view listing);
 
-/// Leaves out pseudo file systems, and any later mount of a device or mount point already kept.
+/// Leaves out pseudo file systems (FUSE mounts by their kernel type "fuse"), and any later mount of
+/// a device or mount point already kept.
 std::vector<MountEntry> local_mounts(const std::vector<MountEntry>& mounts,
                                      const std::set<std::string, std::less<>>& nodev_types);
 

@@ -52,6 +52,15 @@ TEST_F(FakeProc, CpusWithoutModelOrClock) {
     EXPECT_THAT(read_cpus(proc_.path()), ElementsAre(FieldsAre("", 0u), FieldsAre("", 0u)));
 }
 
+TEST_F(FakeProc, CpuBrandIsUtf8) {
+    write("cpuinfo",
+          "processor\t: 0\nmodel name\t: Virtual \xFF"
+          "CPU\n");
+    EXPECT_THAT(read_cpus(proc_.path()), ElementsAre(FieldsAre("Virtual \xEF\xBF\xBD"
+                                                               "CPU",
+                                                               0u)));
+}
+
 TEST_F(FakeProc, NoCpuinfoGivesNoCpus) {
     EXPECT_THAT(read_cpus(proc_.path()), IsEmpty());
 }
@@ -99,11 +108,16 @@ TEST(LocalMounts, DropsPseudoFileSystemsAndRepeats) {
         {"/dev/vdb1", "/data", "xfs"},
         {"/dev/vdc1", "/data", "xfs"},  // mounted over the same point
         {"/dev/sda1", "/boot/efi", "vfat"},
+        // FUSE mounts name their subtype; the kernel lists only "fuse" as without device.
+        {"user@host:/srv", "/mnt/remote", "fuse.sshfs"},
+        {"gvfsd-fuse", "/run/user/1000/gvfs", "fuse.gvfsd-fuse"},
+        {"/dev/sdb2", "/media/windows", "fuseblk"},
     };
     EXPECT_THAT(
-        local_mounts(mounts, {"proc", "tmpfs"}),
+        local_mounts(mounts, {"proc", "tmpfs", "fuse"}),
         ElementsAre(FieldsAre("/dev/vda", "/", "ext4"), FieldsAre("/dev/vdb1", "/data", "xfs"),
-                    FieldsAre("/dev/sda1", "/boot/efi", "vfat")));
+                    FieldsAre("/dev/sda1", "/boot/efi", "vfat"),
+                    FieldsAre("/dev/sdb2", "/media/windows", "fuseblk")));
 }
 
 TEST_F(FakeProc, DisksOfTheMountTableWithTheirCapacities) {
