@@ -4,29 +4,20 @@
 #include <limits>
 
 #include "platform/file_text.hpp"
+#include "text/white_space.hpp"
 
 namespace tolvane::platform {
 namespace {
 
-std::string_view trim(std::string_view text) {
-    constexpr std::string_view kBlank = " \t\r";
-    const auto first = text.find_first_not_of(kBlank);
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(kBlank) - first + 1);
-}
-
 // Calls `visit(key, value)` for every "key : value" line, both sides trimmed.
 template <typename Visit>
-void for_each_field(std::string_view text, Visit visit) {
-    while (!text.empty()) {
-        const auto end = text.find('\n');
-        const auto line = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+void for_each_field(std::string_view content, Visit visit) {
+    for (const auto line : text::split_lines(content)) {
         const auto colon = line.find(':');
         if (colon == std::string_view::npos)
             continue;
-        visit(trim(line.substr(0, colon)), trim(line.substr(colon + 1)));
+        visit(text::trim_white_space(line.substr(0, colon)),
+              text::trim_white_space(line.substr(colon + 1)));
     }
 }
 
@@ -75,7 +66,7 @@ Meminfo parse_meminfo(std::string_view text) {
         const bool in_kib = value.ends_with(" kB");
         if (in_kib)
             value.remove_suffix(3);
-        const auto number = parse_number<std::uint64_t>(trim(value));
+        const auto number = parse_number<std::uint64_t>(text::trim_white_space(value));
         if (!number)
             return;
         if (!in_kib) {

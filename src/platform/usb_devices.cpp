@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "platform/file_text.hpp"
+#include "text/utf8.hpp"
 
 namespace tolvane::platform {
 namespace {
@@ -48,7 +49,7 @@ std::optional<UsbDeviceNode> read_device(const std::filesystem::path& device_dir
         .port_path = std::move(port_path),
         .vendor_id = read_number_attribute<std::uint16_t>(device_dir, "idVendor", 16),
         .product_id = read_number_attribute<std::uint16_t>(device_dir, "idProduct", 16),
-        .name = read_attribute(device_dir, "product").value_or(""),
+        .name = text::utf8_lossy(read_attribute(device_dir, "product").value_or("")),
     };
 }
 

@@ -19,6 +19,7 @@ struct UsbDeviceNode {
     std::vector<std::uint8_t> port_path;
     std::optional<std::uint16_t> vendor_id;
     std::optional<std::uint16_t> product_id;
+    /// The product string, UTF-8 with ill-formed bytes replaced.
     std::string name;
     std::vector<UsbDeviceNode> children;
 };

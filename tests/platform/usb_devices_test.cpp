@@ -152,6 +152,16 @@ TEST_F(UsbSystemProfileTest, SkipsDevicesWithoutBusOrDeviceNumber) {
     EXPECT_EQ(profile->buses[0].devices[0].children[0].vendor_id, std::nullopt);
 }
 
+TEST_F(UsbSystemProfileTest, ProductNamesAreUtf8) {
+    add({"usb1", "1", "1", "1d6b", "0002", "root"});
+    add({"1-1", "1", "2", "05ac", "8104", "Caf\xE9 Keyboard"});
+
+    const auto profile = usb_system_profile(sys_.path());
+
+    ASSERT_TRUE(profile.has_value());
+    EXPECT_EQ(profile->buses[0].devices[0].children[0].name, "Caf\xEF\xBF\xBD Keyboard");
+}
+
 TEST_F(UsbSystemProfileTest, EmptyDevicesFolderGivesNoBuses) {
     std::filesystem::create_directories(devices_dir());
     const auto profile = usb_system_profile(sys_.path());
