@@ -32,14 +32,11 @@ std::expected<Url, std::string> Url::parse(std::string_view text) {
         return std::unexpected(std::string(curl_url_strerror(code)));
     auto normalised = part(url.get(), CURLUPART_URL, "URL");
     auto scheme = part(url.get(), CURLUPART_SCHEME, "scheme");
-    auto host = part(url.get(), CURLUPART_HOST, "host");
     if (!normalised)
         return std::unexpected(normalised.error());
     if (!scheme)
         return std::unexpected(scheme.error());
-    if (!host)
-        return std::unexpected(host.error());
-    return Url{std::move(*normalised), std::move(*scheme), std::move(*host)};
+    return Url{std::move(*normalised), std::move(*scheme)};
 }
 
 }  // namespace tolvane::host::updater

@@ -10,9 +10,8 @@ namespace tolvane::host::updater {
 struct Url {
     std::string text;    ///< the normalised URL
     std::string scheme;  ///< lower case
-    std::string host;
 
-    /// Parses an absolute URL with a scheme and a host; the error is the parser's text.
+    /// Parses an absolute URL (scheme, host, path); the error is the parser's text.
     static std::expected<Url, std::string> parse(std::string_view text);
 };
 

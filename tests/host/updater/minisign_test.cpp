@@ -1,0 +1,126 @@
+#include "host/updater/minisign.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "host/updater/base64.hpp"
+#include "host/updater/update_fixtures.hpp"
+
+namespace tolvane::host::updater {
+namespace {
+
+using testing::MinisignKey;
+using testing::TempDir;
+using testing::to_base64;
+
+TEST(DecodeBase64, AcceptsOnlyPaddedStandardBase64) {
+    const struct {
+        std::string_view text;
+        std::optional<std::string> bytes;
+    } cases[] = {
+        {"", ""},       {"Zg==", "f"}, {"Zm8=", "fo"}, {"Zm9v", "foo"}, {"Zg=", {}},  {"Z=g=", {}},
+        {"Zm9v\n", {}}, {"Zm 9", {}},  {"Zg===", {}},  {"Zm-_", {}},    {"====", {}},
+    };
+    for (const auto& c : cases) {
+        const auto decoded = decode_base64(c.text);
+        if (c.bytes) {
+            ASSERT_TRUE(decoded) << c.text;
+            EXPECT_EQ(*decoded, *c.bytes) << c.text;
+        } else {
+            EXPECT_FALSE(decoded) << c.text;
+        }
+    }
+}
+
+class MinisignTest : public ::testing::Test {
+  protected:
+    void SetUp() override { testing::write_file(file_, "the archive bytes"); }
+
+    std::string sign(bool legacy) const { return key_.sign(file_, legacy); }
+
+    MinisignKey key_;
+    TempDir dir_;
+    std::filesystem::path file_ = dir_.path() / "archive.tar.gz";
+};
+
+TEST_F(MinisignTest, KeyIdIsTheOneMinisignNames) {
+    const auto key = PublicKey::parse(key_.pubkey_base64());
+    ASSERT_TRUE(key) << key.error();
+    const auto file = *decode_base64(key_.pubkey_base64());
+    EXPECT_EQ(file.substr(0, file.find('\n')),
+              "untrusted comment: minisign public key " + key_id_text(key->key_id));
+}
+
+TEST_F(MinisignTest, RefusesMalformedPublicKeys) {
+    const auto key_file = *decode_base64(key_.pubkey_base64());
+    const auto key_line = key_file.substr(key_file.find('\n') + 1);
+    const struct {
+        const char* name;
+        std::string base64;
+    } cases[] = {
+        {"not Base64", "!!!!"},
+        {"key line only", to_base64(key_line)},
+        {"three lines", to_base64(key_file + "extra\n")},
+        {"short key", to_base64("untrusted comment: k\nRWQ=\n")},
+        {"wrong comment", to_base64("comment: k\n" + key_line)},
+    };
+    for (const auto& c : cases)
+        EXPECT_FALSE(PublicKey::parse(c.base64)) << c.name;
+}
+
+TEST_F(MinisignTest, VerifiesBothSignatureForms) {
+    const auto key = *PublicKey::parse(key_.pubkey_base64());
+    for (const bool legacy : {false, true}) {
+        const auto verified = verify_signature(key, sign(legacy), "the archive bytes");
+        EXPECT_TRUE(verified) << (legacy ? "legacy: " : "prehashed: ") << verified.error();
+    }
+}
+
+TEST_F(MinisignTest, RefusesWhatDoesNotVerify) {
+    const auto key = *PublicKey::parse(key_.pubkey_base64());
+    const MinisignKey other;
+    const auto with_trusted_comment = [](std::string signature, std::string comment) {
+        auto file = *decode_base64(signature);
+        const auto start = file.find("\ntrusted comment: ") + 18;
+        file.replace(start, file.find('\n', start) - start, comment);
+        return to_base64(file);
+    };
+    const auto with_algorithm = [](std::string signature, std::string algorithm) {
+        auto file = *decode_base64(signature);
+        const auto start = file.find('\n') + 1;
+        auto line = *decode_base64(file.substr(start, file.find('\n', start) - start));
+        line.replace(0, 2, algorithm);
+        file.replace(start, file.find('\n', start) - start, to_base64(line));
+        return to_base64(file);
+    };
+    const struct {
+        const char* name;
+        std::function<std::string()> signature;
+        std::string data;
+        std::string error;
+    } cases[] = {
+        {"changed data", [&] { return sign(false); }, "the archive bytez", "does not match"},
+        {"changed data, legacy", [&] { return sign(true); }, "the archive byte", "does not match"},
+        {"another key", [&] { return other.sign(file_); }, "the archive bytes",
+         "not with the update key " + key_id_text(key.key_id)},
+        {"altered trusted comment", [&] { return with_trusted_comment(sign(false), "forged"); },
+         "the archive bytes", "trusted comment has been altered"},
+        {"prehashed marked legacy", [&] { return with_algorithm(sign(false), "Ed"); },
+         "the archive bytes", "does not match"},
+        {"unknown algorithm", [&] { return with_algorithm(sign(false), "EC"); },
+         "the archive bytes", "algorithm is not supported"},
+        {"not Base64", [] { return std::string("****"); }, "the archive bytes", "not Base64"},
+        {"not a signature file", [] { return to_base64("one line\n"); }, "the archive bytes",
+         "not a minisign signature file"},
+    };
+    for (const auto& c : cases) {
+        const auto verified = verify_signature(key, c.signature(), c.data);
+        ASSERT_FALSE(verified) << c.name;
+        EXPECT_NE(verified.error().find(c.error), std::string::npos)
+            << c.name << ": " << verified.error();
+    }
+}
+
+}  // namespace
+}  // namespace tolvane::host::updater

@@ -1,0 +1,59 @@
+/// What update tests build on: keys and signatures from the real minisign tool, archives from
+/// the real tar, and a loopback HTTPS server trusted through SSL_CERT_FILE.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "collectors/network/python_peer.hpp"
+#include "support/scoped_env.hpp"
+#include "websocket/test_peer.hpp"
+
+namespace tolvane::testing {
+
+/// Runs a tool found on PATH; throws when it fails.
+void run_tool(const std::string& program, const std::vector<std::string>& args);
+
+std::string read_file(const std::filesystem::path& path);
+void write_file(const std::filesystem::path& path, std::string_view content);
+std::string to_base64(std::string_view bytes);
+
+/// A key pair without password made by `minisign -G -W` in its own folder.
+class MinisignKey {
+  public:
+    MinisignKey();
+    /// Base64 of the two-line public-key file, as UPDATER_PUBKEY holds it.
+    std::string pubkey_base64() const;
+    /// Base64 of the signature file of `file`: prehashed (minisign's default) or legacy (-l).
+    std::string sign(const std::filesystem::path& file, bool legacy = false) const;
+
+  private:
+    TempDir dir_;
+};
+
+/// `tar -czf archive -C folder entries...`: entries are kept as tar stores them (-P keeps
+/// absolute names and "..").
+void make_tar_gz(const std::filesystem::path& archive, const std::filesystem::path& folder,
+                 const std::vector<std::string>& entries);
+
+/// A script that writes its process id into the file named by UPDATE_MARKER: the "new program".
+inline constexpr std::string_view NEW_PROGRAM = "#!/bin/sh\necho \"$$\" > \"$UPDATE_MARKER\"\n";
+
+/// tests/fixtures/updater/update_server.py serving `folder` on loopback, with SSL_CERT_FILE
+/// naming its CA for the server's lifetime.
+class UpdateServer {
+  public:
+    explicit UpdateServer(const std::filesystem::path& folder);
+    /// "https://localhost:PORT/<path>".
+    std::string url(std::string_view path) const;
+
+  private:
+    TestPki pki_;
+    ScopedEnv trust_;
+    PythonPeer peer_;
+};
+
+}  // namespace tolvane::testing
