@@ -2,15 +2,24 @@
 
 /status/N answers N; /redirect/K redirects K more times, then to /status/200;
 /endless answers 200 with a body that never ends; /silent accepts the request and never
-answers."""
+answers; /generate_204 answers 204, also when asked as a proxy (absolute URL). With a file
+argument, every request target is appended to that file before the answer."""
+import sys
 import threading
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from urllib.parse import urlsplit
 
 
 class Handler(BaseHTTPRequestHandler):
     def do_GET(self):
-        parts = self.path.strip("/").split("/")
-        if parts[0] == "status":
+        if len(sys.argv) > 1:
+            with open(sys.argv[1], "a") as targets:
+                targets.write(self.path + "\n")
+        parts = urlsplit(self.path).path.strip("/").split("/")
+        if parts[0] == "generate_204":
+            self.send_response(204)
+            self.end_headers()
+        elif parts[0] == "status":
             self.send_response(int(parts[1]))
             self.send_header("Content-Length", "2")
             self.end_headers()

@@ -4,11 +4,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "collectors/collect.hpp"
 #include "collectors/network/connectivity.hpp"
 #include "collectors/network/macos.hpp"
 #include "collectors/network/network.hpp"
+#include "platform/resolv_conf.hpp"
+#include "python_peer.hpp"
 #include "support/scoped_env.hpp"
 
 namespace tolvane::collectors {
@@ -16,24 +19,39 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using testing::PythonPeer;
 using testing::ScopedEnv;
 using testing::ScopedPathPrefix;
 using testing::TempDir;
 
-// The gateways `route` reports are the loopback addresses, so the echo checks stay on this
-// machine; the DNS check and the HTTP probe use this machine's real settings and only have to
-// end within their bounds.
+// Every probe stays on this machine: `route` reports the loopback addresses as gateways, the
+// HTTP probe goes through a loopback proxy, and the DNS check is answered from a hosts file
+// of our own before any name server would be asked.
 class NetworkSection : public ::testing::Test {
   protected:
     NetworkSection() {
         std::ofstream(recordings_.path() / "route_-n_get_default") << "    gateway: 127.0.0.1\n";
         std::ofstream(recordings_.path() / "route_-n_get_-inet6_default") << "    gateway: ::1\n";
+        std::ofstream(recordings_.path() / "hosts") << "192.0.2.80 " << DNS_TEST_DOMAIN << "\n";
+    }
+
+    /// The request targets the loopback proxy was asked for.
+    std::string proxied_targets() const {
+        std::ostringstream text;
+        text << std::ifstream(proxy_log_).rdbuf();
+        return text.str();
     }
 
     TempDir recordings_;
     ScopedPathPrefix path_{
         (fs::path(std::getenv("TOLVANE_FIXTURES")) / "network" / "bin").string()};
     ScopedEnv output_dir_{"FAKE_OUTPUT_DIR", recordings_.path().string()};
+    ScopedEnv hosts_{"CARES_HOSTS", (recordings_.path() / "hosts").string()};
+    fs::path proxy_log_ = recordings_.path() / "proxied";
+    PythonPeer proxy_{testing::peer_script("http_server.py"), {proxy_log_.string()}};
+    ScopedEnv http_proxy_{"http_proxy", "http://127.0.0.1:" + std::to_string(proxy_.port())};
+    ScopedEnv no_proxy_{"no_proxy", std::nullopt};
+    ScopedEnv no_proxy_upper_{"NO_PROXY", std::nullopt};
 };
 
 TEST_F(NetworkSection, FillsEverySourceAndTheChecks) {
@@ -49,6 +67,9 @@ TEST_F(NetworkSection, FillsEverySourceAndTheChecks) {
     EXPECT_EQ(info.dns_search_domains, read_dns_search_domains());
     EXPECT_TRUE(info.connectivity.can_ping_gateway_v4);
     EXPECT_EQ(info.connectivity.can_ping_gateway_v6, true);
+    EXPECT_EQ(info.connectivity.can_resolve_dns, platform::read_resolv_conf().has_value());
+    EXPECT_TRUE(info.connectivity.can_reach_http);
+    EXPECT_EQ(proxied_targets(), std::string(HTTP_PROBE_URL) + "\n");
     EXPECT_EQ(info.connectivity.http_target, "http://connectivitycheck.gstatic.com/generate_204");
     EXPECT_EQ(info.connectivity.dns_test_domain, "example.com");
 }
@@ -71,6 +92,7 @@ TEST_F(NetworkSection, CollectAllFillsTheSectionWithoutAnError) {
     EXPECT_FALSE(network.interfaces.empty());
     EXPECT_EQ(network.dns_resolvers, read_dns_resolvers());
     EXPECT_TRUE(network.connectivity.can_ping_gateway_v4);
+    EXPECT_TRUE(network.connectivity.can_reach_http);
     EXPECT_EQ(network.connectivity.dns_test_domain, DNS_TEST_DOMAIN);
     EXPECT_EQ(network.connectivity.http_target, HTTP_PROBE_URL);
 }
