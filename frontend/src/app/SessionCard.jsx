@@ -1,12 +1,12 @@
 import { Show } from "solid-js";
 import { Badge } from "../kit/badge";
 import { Card, CardContent } from "../kit/card";
-import { connectionBadge } from "./connectionBadge";
+import { connectionBadgeState } from "./connectionBadge";
 import { CopyableValue } from "./CopyableValue";
 
 /** The support code, the connection badge and, after a failure, the error text. */
 export function SessionCard(props) {
-  const badge = () => connectionBadge(props.loading, props.status);
+  const badge = () => connectionBadgeState(props.loading, props.status);
   return (
     <Card class="mb-4">
       <CardContent class="p-4">

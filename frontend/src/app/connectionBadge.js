@@ -1,8 +1,16 @@
-/** The badge under "Connection Status"; the first row that holds wins. */
-export function connectionBadge(loading, status) {
-  if (loading) return { text: "Connecting...", variant: "warning" };
+/** The states of the badge under "Connection Status", each with its text and variant. */
+export const ConnectionBadgeState = Object.freeze({
+  Connecting: { text: "Connecting...", variant: "warning" },
+  AgentConnected: { text: "Agent Connected", variant: "success" },
+  WaitingForAgent: { text: "Waiting for agent...", variant: "default" },
+  Disconnected: { text: "Disconnected", variant: "error" },
+});
+
+/** The badge's state; the first one that holds wins. */
+export function connectionBadgeState(loading, status) {
+  if (loading) return ConnectionBadgeState.Connecting;
   if (status && status.connected && status.agent_connected)
-    return { text: "Agent Connected", variant: "success" };
-  if (status && status.connected) return { text: "Waiting for agent...", variant: "default" };
-  return { text: "Disconnected", variant: "error" };
+    return ConnectionBadgeState.AgentConnected;
+  if (status && status.connected) return ConnectionBadgeState.WaitingForAgent;
+  return ConnectionBadgeState.Disconnected;
 }

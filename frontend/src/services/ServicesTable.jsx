@@ -17,7 +17,7 @@ const capitalised = (text) => text.charAt(0).toUpperCase() + text.slice(1);
 /** The service units, narrowed by scope and name, sortable, with only the visible rows built. */
 export function ServicesTable(props) {
   const [scopeFilter, setScopeFilter] = createSignal("all");
-  const [sorting, setSorting] = createSignal([]);
+  const [sortKeys, setSortKeys] = createSignal([]);
   const [columnFilters, setColumnFilters] = createSignal([]);
 
   const scopedUnits = createMemo(() =>
@@ -33,13 +33,13 @@ export function ServicesTable(props) {
     columns: COLUMNS,
     state: {
       get sorting() {
-        return sorting();
+        return sortKeys();
       },
       get columnFilters() {
         return columnFilters();
       },
     },
-    onSortingChange: setSorting,
+    onSortingChange: setSortKeys,
     onColumnFiltersChange: setColumnFilters,
     getCoreRowModel: getCoreRowModel(),
     getFilteredRowModel: getFilteredRowModel(),

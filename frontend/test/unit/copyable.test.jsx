@@ -1,7 +1,7 @@
 import { fireEvent, render, screen, waitFor } from "@solidjs/testing-library";
 import { toast } from "solid-sonner";
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import { connectionBadge } from "../../src/app/connectionBadge";
+import { ConnectionBadgeState, connectionBadgeState } from "../../src/app/connectionBadge";
 import { CopyableValue } from "../../src/app/CopyableValue";
 import { NotificationToaster } from "../../src/app/NotificationToaster";
 
@@ -82,12 +82,15 @@ describe("CopyableValue", () => {
 describe("connection badge", () => {
   const status = (connected, agent_connected) => ({ connected, code: "ABC123", agent_connected });
   it.each([
-    [true, status(true, true), "Connecting...", "warning"],
-    [false, status(true, true), "Agent Connected", "success"],
-    [false, status(true, false), "Waiting for agent...", "default"],
-    [false, status(false, true), "Disconnected", "error"],
-    [false, null, "Disconnected", "error"],
-  ])("loading %s with %j reads %s", (loading, connection, text, variant) => {
-    expect(connectionBadge(loading, connection)).toEqual({ text, variant });
+    [true, status(true, true), "Connecting", "Connecting...", "warning"],
+    [true, null, "Connecting", "Connecting...", "warning"],
+    [false, status(true, true), "AgentConnected", "Agent Connected", "success"],
+    [false, status(true, false), "WaitingForAgent", "Waiting for agent...", "default"],
+    [false, status(false, true), "Disconnected", "Disconnected", "error"],
+    [false, null, "Disconnected", "Disconnected", "error"],
+  ])("loading %s with %j is %s", (loading, connection, state, text, variant) => {
+    const chosen = connectionBadgeState(loading, connection);
+    expect(chosen).toBe(ConnectionBadgeState[state]);
+    expect(chosen).toEqual({ text, variant });
   });
 });
