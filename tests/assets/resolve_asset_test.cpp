@@ -109,8 +109,11 @@ TEST(ResolveAssetWithoutPage, FailsNamingTheDecodedPathAtErrorLevel) {
         const auto resolved = resolve_asset(empty, uri);
         ASSERT_FALSE(resolved.has_value()) << uri;
         EXPECT_EQ(resolved.error(), error);
+        // Debug notes of the fallbacks tried, then the error.
         const auto records = log.records();
-        ASSERT_FALSE(records.empty()) << uri;
+        ASSERT_GE(records.size(), 2u) << uri;
+        for (std::size_t i = 0; i + 1 < records.size(); ++i)
+            EXPECT_TRUE(records[i].contains(" DEBUG ")) << records[i];
         EXPECT_TRUE(records.back().contains(" ERROR ")) << records.back();
         EXPECT_TRUE(records.back().ends_with(error)) << records.back();
     }
