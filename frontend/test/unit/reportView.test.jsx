@@ -273,6 +273,26 @@ describe("Services tab", () => {
     fireEvent.click(within(cards()[0]).getByText("[-]"));
     expect(cards().map((c) => c.querySelector("pre"))).toEqual([null, null]);
   });
+
+  it("starts the services table over after leaving the tab", () => {
+    show(sampleReport(), "Services");
+    const input = () => screen.getByPlaceholderText("Filter services...");
+    input().value = "job1";
+    fireEvent.input(input());
+    fireEvent.click(screen.getByRole("button", { name: "User" }));
+    fireEvent.click(screen.getAllByRole("columnheader")[1]);
+    openTab("System");
+    openTab("Services");
+    expect(input().value).toBe("");
+    expect(screen.getByTestId("services-count").textContent).toBe("Showing 12 of 12 services");
+    expect(screen.getByRole("button", { name: "All" }).dataset.variant).toBe("default");
+    expect(screen.getAllByRole("columnheader").map((h) => h.textContent)).toEqual([
+      "Scope",
+      "Name",
+      "Status",
+      "Description",
+    ]);
+  });
 });
 
 describe("VPN tab", () => {
