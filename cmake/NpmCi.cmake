@@ -2,6 +2,9 @@
 # `npm ci` wipes node_modules first, so skipping it when nothing changed keeps several build
 # trees from pulling the folder from under each other.
 #   cmake -DFRONTEND_DIR=<dir> -P NpmCi.cmake
+# Build trees may install at the same time; one at a time, each then sees the other's install.
+file(LOCK ${FRONTEND_DIR}/.npm-ci.lock GUARD PROCESS TIMEOUT 900)
+
 set(lock ${FRONTEND_DIR}/package-lock.json)
 set(installed ${FRONTEND_DIR}/node_modules/.installed-package-lock.json)
 if(EXISTS ${installed})
