@@ -26,7 +26,8 @@ using testing::TempDir;
 
 // Every probe stays on this machine: `route` reports the loopback addresses as gateways, the
 // HTTP probe goes through a loopback proxy, and the DNS check is answered from a hosts file
-// of our own before any name server would be asked.
+// of our own before any name server would be asked. The system bus is out of reach, so the
+// printing section of `collect_all` does not look for printers on the network (DNS-SD).
 class NetworkSection : public ::testing::Test {
   protected:
     NetworkSection() {
@@ -52,6 +53,8 @@ class NetworkSection : public ::testing::Test {
     ScopedEnv http_proxy_{"http_proxy", "http://127.0.0.1:" + std::to_string(proxy_.port())};
     ScopedEnv no_proxy_{"no_proxy", std::nullopt};
     ScopedEnv no_proxy_upper_{"NO_PROXY", std::nullopt};
+    ScopedEnv no_system_bus_{"DBUS_SYSTEM_BUS_ADDRESS",
+                             "unix:path=" + (recordings_.path() / "no-bus").string()};
 };
 
 TEST_F(NetworkSection, FillsEverySourceAndTheChecks) {

@@ -60,7 +60,17 @@ void expect_spooler_failure(const PrintingInfo& info, const LogCapture& capture)
     EXPECT_TRUE(logged_listing_warning(capture));
 }
 
-TEST(PrintingCups, ReportsThePrintersOfARunningScheduler) {
+// libcups also looks for printers on the local network (DNS-SD through the system bus); a bus
+// that cannot be reached keeps every test off the network. Schedulers started by a test
+// inherit it.
+class PrintingCups : public ::testing::Test {
+  protected:
+    TempDir bus_dir_;
+    ScopedEnv no_system_bus_{"DBUS_SYSTEM_BUS_ADDRESS",
+                             "unix:path=" + (bus_dir_.path() / "no-bus").string()};
+};
+
+TEST_F(PrintingCups, ReportsThePrintersOfARunningScheduler) {
     const PrivateCupsd cupsd;
     ASSERT_TRUE(cupsd.ready()) << cupsd.problem();
     const std::string ppd = (tolvane::testing::printing_fixtures() / "tolvane-test.ppd").string();
@@ -113,7 +123,7 @@ TEST(PrintingCups, ReportsThePrintersOfARunningScheduler) {
     EXPECT_TRUE(frontdesk->accepting);
 }
 
-TEST(PrintingCups, SchedulerWithoutPrintersCountsAsNotRunning) {
+TEST_F(PrintingCups, SchedulerWithoutPrintersCountsAsNotRunning) {
     const PrivateCupsd cupsd;
     ASSERT_TRUE(cupsd.ready()) << cupsd.problem();
 
@@ -124,7 +134,7 @@ TEST(PrintingCups, SchedulerWithoutPrintersCountsAsNotRunning) {
     EXPECT_TRUE(info.spooler_version.has_value());
 }
 
-TEST(PrintingCups, NoSchedulerAtAll) {
+TEST_F(PrintingCups, NoSchedulerAtAll) {
     const TempDir dir;
     const ScopedEnv server{"CUPS_SERVER", (dir.path() / "cups.sock").string()};
 
@@ -158,7 +168,7 @@ class SilentListener {
     bool listening_ = false;
 };
 
-TEST(PrintingCups, SilentSchedulerGivesTheFailureWithinTheBound) {
+TEST_F(PrintingCups, SilentSchedulerGivesTheFailureWithinTheBound) {
     const TempDir dir;
     const SilentListener listener{dir.path() / "cups.sock"};
     ASSERT_TRUE(listener.listening());
@@ -177,7 +187,7 @@ TEST(PrintingCups, SilentSchedulerGivesTheFailureWithinTheBound) {
     EXPECT_LT(elapsed, std::chrono::seconds{15});
 }
 
-TEST(PrintingCups, RecentErrorsComeFromTheGivenLogs) {
+TEST_F(PrintingCups, RecentErrorsComeFromTheGivenLogs) {
     const TempDir dir;
     const ScopedEnv server{"CUPS_SERVER", (dir.path() / "cups.sock").string()};
     PrintingSources sources = sources_without_logs(dir.path());
