@@ -1,0 +1,324 @@
+#include "app/update_check.hpp"
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <functional>
+
+#include "config/build_settings.hpp"
+#include "host/updater/update_fixtures.hpp"
+#include "support/log_capture.hpp"
+
+extern char** environ;
+
+namespace tolvane::app {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using testing::read_file;
+using ::testing::StartsWith;
+using testing::write_file;
+
+const assets::EmbeddedAssetTable NO_ASSETS{{}, {}};
+constexpr std::string_view OLD_PROGRAM = "#!/bin/sh\necho old program\n";
+constexpr std::string_view CHECKING = "updater: checking for updates on startup";
+constexpr std::string_view INSTALLING = "updater: update available, downloading and installing";
+
+class RestartRecorder : public AppHandle {
+  public:
+    void emit(std::string_view, std::string) override { ++events; }
+    void restart() override { ++restarts; }
+    std::atomic<int> events = 0;
+    std::atomic<int> restarts = 0;
+};
+
+/// A port on loopback where nothing listens.
+int closed_port() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{.sin_family = AF_INET, .sin_port = 0, .sin_addr = {htonl(INADDR_LOOPBACK)}};
+    socklen_t length = sizeof address;
+    bind(fd, reinterpret_cast<sockaddr*>(&address), length);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+class UpdateCheckTest : public ::testing::Test {
+  protected:
+    void SetUp() override { reset(); }
+
+    /// The old program installed, the new one ready to pack, nothing published.
+    void reset() {
+        fs::remove_all(content_);
+        fs::create_directory(content_);
+        write_file(content_ / "tolvane-diagnostic", testing::NEW_PROGRAM);
+        fs::remove(program_);
+        write_file(program_, OLD_PROGRAM);
+        fs::permissions(program_, fs::perms(0755));
+        fs::remove(site_.path() / "latest.json");
+        fs::remove(archive_);
+        key_override_.reset();
+    }
+
+    /// Puts the new program's archive and a manifest offering it on the server.
+    void publish(std::string_view version, std::string_view target = UPDATER_TARGET,
+                 std::optional<std::string> signature = {}) {
+        testing::make_tar_gz(archive_, content_, {"tolvane-diagnostic"});
+        const auto manifest =
+            nlohmann::json{{"version", version},
+                           {"notes", "Fixes"},
+                           {"pub_date", "2026-12-01T10:00:00Z"},
+                           {"platforms",
+                            {{std::string(target),
+                              {{"url", server_.url("update.tar.gz")},
+                               {"signature", signature ? *signature : key_.sign(archive_)}}}}}};
+        write_file(site_.path() / "latest.json", manifest.dump());
+    }
+
+    UpdateCheckSettings settings(std::string endpoint) const {
+        return {
+            .endpoint = std::move(endpoint),
+            .pubkey = key_override_.value_or(key_.pubkey_base64()),
+            .target = std::string(UPDATER_TARGET),
+            .updater = context_.config.updater(),
+            .current_version = context_.package_info.version,
+            .executable = program_,
+        };
+    }
+
+    void check(std::string endpoint) {
+        testing::run_task(runtime_, check_for_updates_with(app_, settings(std::move(endpoint))));
+    }
+
+    /// The program and its folder are as they were, and nothing reached the window.
+    void expect_untouched() const {
+        EXPECT_EQ(read_file(program_), OLD_PROGRAM);
+        EXPECT_EQ(std::distance(fs::directory_iterator(install_.path()), fs::directory_iterator()),
+                  1);
+        EXPECT_EQ(app_->restarts, 0);
+        EXPECT_EQ(app_->events, 0);
+    }
+
+    std::optional<std::string> key_override_;
+    const config::ApplicationContext context_ = config::generated_context(NO_ASSETS);
+    testing::LogCapture logs_{"tolvane_diagnostic_lib=trace"};
+    testing::MinisignKey key_;
+    testing::TempDir site_;
+    testing::TempDir work_;
+    testing::TempDir install_;
+    fs::path content_ = work_.path() / "content";
+    fs::path archive_ = site_.path() / "update.tar.gz";
+    fs::path program_ = install_.path() / "tolvane-diagnostic";
+    testing::UpdateServer server_{site_.path()};
+    runtime::Runtime runtime_{2};
+    std::shared_ptr<RestartRecorder> app_ = std::make_shared<RestartRecorder>();
+};
+
+TEST_F(UpdateCheckTest, UnreachableHostEndsWithOneWarning) {
+    check(fmt::format("https://localhost:{}/latest.json", closed_port()));
+    EXPECT_THAT(logs_.messages(),
+                ElementsAre(CHECKING, StartsWith("updater: check failed (request to https://")));
+    EXPECT_THAT(logs_.records()[1], ::testing::HasSubstr(" WARN  tolvane_diagnostic_lib] "));
+    expect_untouched();
+}
+
+TEST_F(UpdateCheckTest, EndsQuietlyWhenThereIsNothingNewer) {
+    const struct {
+        const char* name;
+        std::function<void()> prepare;
+        std::string path;
+    } cases[] = {
+        {"204 No Content", [] {}, "no-content"},
+        {"the running version", [&] { publish("0.0.10"); }, "latest.json"},
+        {"an older version", [&] { publish("0.0.9"); }, "latest.json"},
+        {"a pre-release of the running version", [&] { publish("0.0.10-rc.1"); }, "latest.json"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset();
+        testing::LogCapture logs("tolvane_diagnostic_lib=trace");
+        c.prepare();
+        check(server_.url(c.path));
+        EXPECT_THAT(logs.messages(), ElementsAre(CHECKING, "updater: no update available"));
+        expect_untouched();
+    }
+}
+
+TEST_F(UpdateCheckTest, EndsWithTheStepsWarningOnEveryFailure) {
+    const auto url = [this](std::string_view path) { return server_.url(path); };
+    const struct {
+        const char* name;
+        std::function<std::string()> prepare;  // gives the endpoint
+        std::vector<std::string> after_checking;
+    } cases[] = {
+        {"not a URL",
+         [] { return std::string("updates without a scheme"); },
+         {"updater: invalid endpoint ("}},
+        {"plain http",
+         [] { return std::string("http://localhost/latest.json"); },
+         {"updater: endpoint config failed (the endpoint http://localhost/latest.json is not "
+          "https)"}},
+        {"a broken public key",
+         [&] {
+             key_override_ = "dW50cnVzdGVk";
+             return url("latest.json");
+         },
+         {"updater: build failed (the public key is not a two-line minisign public-key file)"}},
+        {"no manifest",
+         [&] { return url("latest.json"); },
+         {fmt::format("updater: check failed (the update endpoint {} answered with status 404)",
+                      url("latest.json"))}},
+        {"malformed JSON",
+         [&] {
+             write_file(site_.path() / "latest.json", "{\"version\": \"0.0.11\",");
+             return url("latest.json");
+         },
+         {"updater: check failed (the manifest is not valid JSON)"}},
+        {"no build for the target",
+         [&] {
+             publish("0.0.11", "linux-x86_64");
+             return url("latest.json");
+         },
+         {"updater: check failed (the manifest offers no build for the target "
+          "darwin-universal)"}},
+        {"a signature of another file",
+         [&] {
+             write_file(work_.path() / "other", "other bytes");
+             publish("0.0.11", UPDATER_TARGET, key_.sign(work_.path() / "other"));
+             return url("latest.json");
+         },
+         {std::string(INSTALLING),
+          "updater: install failed (the signature does not match the downloaded file)"}},
+        {"a signature by another key",
+         [&] {
+             testing::make_tar_gz(archive_, content_, {"tolvane-diagnostic"});
+             const testing::MinisignKey other;
+             publish("0.0.11", UPDATER_TARGET, other.sign(archive_));
+             return url("latest.json");
+         },
+         {std::string(INSTALLING), "updater: install failed (the signature was made with key "}},
+        {"a tampered archive",
+         [&] {
+             publish("0.0.11");
+             auto bytes = read_file(archive_);
+             bytes[bytes.size() / 2] ^= 1;
+             write_file(archive_, bytes);
+             return url("latest.json");
+         },
+         {std::string(INSTALLING),
+          "updater: install failed (the signature does not match the downloaded file)"}},
+        {"a signed archive holding a link",
+         [&] {
+             fs::remove(content_ / "tolvane-diagnostic");
+             fs::create_symlink("/bin/sh", content_ / "tolvane-diagnostic");
+             publish("0.0.11");
+             return url("latest.json");
+         },
+         {std::string(INSTALLING),
+          "updater: install failed (the archive entry tolvane-diagnostic is a link)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset();
+        testing::LogCapture logs("tolvane_diagnostic_lib=trace");
+        check(c.prepare());
+
+        const auto messages = logs.messages();
+        ASSERT_EQ(messages.size(), 1 + c.after_checking.size())
+            << ::testing::PrintToString(messages);
+        EXPECT_EQ(messages[0], CHECKING);
+        for (std::size_t i = 0; i < c.after_checking.size(); ++i)
+            EXPECT_THAT(messages[i + 1], StartsWith(c.after_checking[i]));
+        EXPECT_THAT(logs.records().back(), ::testing::HasSubstr(" WARN  tolvane_diagnostic_lib] "));
+        expect_untouched();
+    }
+}
+
+TEST_F(UpdateCheckTest, InstallsASignedNewerBuildAndRestarts) {
+    for (const bool legacy : {false, true}) {
+        SCOPED_TRACE(legacy ? "legacy signature" : "prehashed signature");
+        reset();
+        app_->restarts = 0;
+        testing::LogCapture logs("tolvane_diagnostic_lib=trace");
+        testing::make_tar_gz(archive_, content_, {"tolvane-diagnostic"});
+        publish("0.0.11", UPDATER_TARGET, key_.sign(archive_, legacy));
+        check(server_.url("latest.json"));
+
+        EXPECT_THAT(logs.messages(),
+                    ElementsAre(CHECKING, INSTALLING, "updater: update installed, restarting app"));
+        EXPECT_EQ(read_file(program_), testing::NEW_PROGRAM);
+        EXPECT_NE(fs::status(program_).permissions() & fs::perms::owner_exec, fs::perms::none);
+        EXPECT_EQ(app_->restarts, 1);
+        EXPECT_EQ(app_->events, 0);
+    }
+}
+
+TEST_F(UpdateCheckTest, RestartRunsTheNewProgramInPlaceOfTheOld) {
+    fs::copy_file(UPDATE_RESTART_PROBE, program_, fs::copy_options::overwrite_existing);
+    publish("0.0.11");
+    const auto marker = work_.path() / "marker";
+    const auto output = work_.path() / "stderr";
+    const testing::ScopedEnv marker_variable("UPDATE_MARKER", marker.string());
+    const testing::ScopedEnv log_filter("TOLVANE_LOG", "info");
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, output.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<std::string> words{program_.string(), server_.url("latest.json"),
+                                   key_.pubkey_base64()};
+    std::vector<char*> argv;
+    for (auto& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, program_.c_str(), &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    const bool ended = testing::eventually([&] { return waitpid(pid, &status, WNOHANG) == pid; },
+                                           std::chrono::seconds(60));
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    ASSERT_TRUE(ended);
+
+    // The new program ran in the old process's place, and the old program wrote nothing after.
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(read_file(marker), std::to_string(pid) + "\n");
+    EXPECT_EQ(read_file(program_), testing::NEW_PROGRAM);
+    auto log = read_file(output);
+    while (log.ends_with('\n'))
+        log.pop_back();
+    EXPECT_THAT(log.substr(log.rfind('\n') + 1),
+                ::testing::EndsWith("] updater: update installed, restarting app"))
+        << log;
+}
+
+TEST(UpdateCheckOnStartup, AimsAtTheBuiltInEndpoint) {
+    // The built-in host lies under a reserved domain, so no answer comes back.
+    testing::LogCapture logs("tolvane_diagnostic_lib=trace");
+    runtime::Runtime runtime(2);
+    const auto context = config::generated_context(NO_ASSETS);
+    auto check = check_for_updates_on_startup(std::make_shared<RestartRecorder>(), context);
+    auto done =
+        boost::asio::co_spawn(runtime.executor(), std::move(check), boost::asio::use_future);
+    ASSERT_EQ(done.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    EXPECT_THAT(logs.messages(),
+                ElementsAre(CHECKING, StartsWith(fmt::format("updater: check failed (request to {}",
+                                                             config::UPDATE_ENDPOINT))));
+}
+
+}  // namespace
+}  // namespace tolvane::app
