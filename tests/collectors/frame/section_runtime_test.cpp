@@ -31,7 +31,6 @@ std::size_t thread_count() {
 struct Seen {
     std::thread::id first_poll;
     std::thread::id after_timer;
-    int polls = 0;
 };
 
 TEST(BlockOnSection, OnAPlainThreadAPrivateRunTimeServesTheBodyAndIsGoneAfter) {
