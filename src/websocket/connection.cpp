@@ -173,7 +173,8 @@ asio::awaitable<std::expected<OpenedConnection, std::string>> open_on_strand(
     {
         Watchdog watchdog(connection, time_limit);
         status = co_await handshake(*connection, url);
-        if (!status && watchdog.expired())
+        // An expiry queued just before the last step finished has still closed the socket.
+        if (watchdog.expired())
             status = std::unexpected(describe_limit(time_limit));
     }
     if (!status)

@@ -109,7 +109,7 @@ TEST_F(OrchestrateTest, AFailedCollectionEndsTheRunWithAnError) {
 }
 
 TEST_F(OrchestrateTest, AServerWeCannotVerifyLeavesTheRunOffline) {
-    WsPeer peer("hold", pki_);
+    WsPeer peer("tls", pki_);
     ScopedEnv system_store_only("SSL_CERT_FILE", std::nullopt);
     ScopedEnv no_extra_dir("SSL_CERT_DIR", std::nullopt);
     run(peer.base_url());
@@ -157,7 +157,7 @@ TEST_F(OrchestrateTest, AServerWeCannotVerifyLeavesTheRunOffline) {
 }
 
 TEST_F(OrchestrateTest, AConnectedRunSendsTheReportAndReportsTheConnectionUntilItCloses) {
-    WsPeer peer("hold", pki_);
+    WsPeer peer("tls", pki_);
     ScopedEnv trust("SSL_CERT_FILE", pki_.ca_file().string());
     run(peer.base_url());
 
@@ -190,6 +190,7 @@ TEST_F(OrchestrateTest, AConnectedRunSendsTheReportAndReportsTheConnectionUntilI
     EXPECT_EQ(peer.next_line(), "path /api/ws/client/" + code);
     EXPECT_TRUE(peer.next_line()->starts_with("received "));
     EXPECT_EQ(peer.next_line(), "check ok");
+    peer.send_line("agent");
 
     const auto connection_status = [&](bool connected, bool agent) {
         return serialize_connection_status(

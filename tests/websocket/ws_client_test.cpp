@@ -44,13 +44,15 @@ class WsClientTest : public ::testing::Test {
   protected:
     /// Connects, checks the client is open, sends the sample report and checks what the peer got.
     void connect_and_send(WsClient& client, WsPeer& peer, const std::string& base_url) {
-        ASSERT_TRUE(run_task(runtime_, client.connect(base_url)));
+        const auto connected = run_task(runtime_, client.connect(base_url));
+        ASSERT_TRUE(connected) << connected.error();
         const auto opened = run_task(runtime_, client.status());
         EXPECT_TRUE(opened.connected);
         EXPECT_FALSE(opened.agent_connected);
 
         const auto report = testing::sample_report();
-        ASSERT_TRUE(run_task(runtime_, client.send_diagnostics(report)));
+        const auto sent = run_task(runtime_, client.send_diagnostics(report));
+        ASSERT_TRUE(sent) << sent.error();
         EXPECT_EQ(peer.next_line(), "path /api/ws/client/ABC234");
         const auto received = peer.next_line();
         EXPECT_EQ(peer.next_line(), "check ok");
@@ -71,7 +73,7 @@ class WsClientTest : public ::testing::Test {
 };
 
 TEST_F(WsClientTest, SendsTheReportAndFollowsStatusMessagesUntilTheServerCloses) {
-    WsPeer peer("script", pki_);
+    WsPeer peer("tls", pki_);
     WsClient client("ABC234");
     // An https base URL with a trailing slash is aimed at the same wss endpoint.
     connect_and_send(client, peer, fmt::format("https://localhost:{}/", peer.port()));
@@ -79,6 +81,7 @@ TEST_F(WsClientTest, SendsTheReportAndFollowsStatusMessagesUntilTheServerCloses)
         fmt::format("ws: connecting to wss://localhost:{}/api/ws/client/ABC234", peer.port())));
     EXPECT_TRUE(logs_.contains("ws: connected, response status=101 Switching Protocols"));
     EXPECT_TRUE(logs_.contains("ws: read loop started"));
+    peer.send_line("script");
     ASSERT_TRUE(read_loop_ended());
 
     // Only valid "status" records count: wrong kinds, other letter case, trailing values,
@@ -106,9 +109,10 @@ TEST_F(WsClientTest, SendsTheReportAndFollowsStatusMessagesUntilTheServerCloses)
 }
 
 TEST_F(WsClientTest, ADroppedConnectionIsAReadError) {
-    WsPeer peer("drop", pki_);
+    WsPeer peer("tls", pki_);
     WsClient client("ABC234");
     connect_and_send(client, peer, peer.base_url());
+    peer.send_line("drop");
     ASSERT_TRUE(read_loop_ended());
     EXPECT_LT(position_of(logs_, "ws: read error: "), position_of(logs_, "ws: read loop ended"));
     EXPECT_FALSE(logs_.contains("ws: close received"));
@@ -116,9 +120,10 @@ TEST_F(WsClientTest, ADroppedConnectionIsAReadError) {
 }
 
 TEST_F(WsClientTest, AStreamEndingWithoutCloseOnlyEndsTheLoop) {
-    WsPeer peer("end", pki_);
+    WsPeer peer("tls", pki_);
     WsClient client("ABC234");
     connect_and_send(client, peer, peer.base_url());
+    peer.send_line("end");
     ASSERT_TRUE(read_loop_ended());
     EXPECT_FALSE(logs_.contains("ws: read error"));
     EXPECT_FALSE(logs_.contains("ws: close received"));
@@ -126,7 +131,7 @@ TEST_F(WsClientTest, AStreamEndingWithoutCloseOnlyEndsTheLoop) {
 }
 
 TEST_F(WsClientTest, RefusesAServerItsTrustStoreDoesNotVouchFor) {
-    WsPeer peer("script", pki_);
+    WsPeer peer("tls", pki_);
     ScopedEnv system_store_only("SSL_CERT_FILE", std::nullopt);
     ScopedEnv no_extra_dir("SSL_CERT_DIR", std::nullopt);
     WsClient client("ABC234");
@@ -145,7 +150,7 @@ TEST_F(WsClientTest, RefusesAServerItsTrustStoreDoesNotVouchFor) {
 }
 
 TEST_F(WsClientTest, RefusesACertificateForAnotherName) {
-    WsPeer peer("script", pki_);
+    WsPeer peer("tls", pki_);
     WsClient client("ABC234");
     const auto url = fmt::format("wss://127.0.0.1:{}", peer.port());
     const auto connected = run_task(runtime_, client.connect(url));
