@@ -22,7 +22,7 @@ class DnsCheck : public ::testing::Test {
   protected:
     DnsCheck() {
         write("resolv.conf", "nameserver 127.0.0.1\noptions timeout:1 attempts:1\n");
-        write("hosts", "192.0.2.77 fromhosts.test\n");
+        write("hosts", "192.0.2.77 fromhosts.test\n192.0.2.78 silent-but-listed.test\n");
     }
 
     void write(const std::string& name, const std::string& text) {
@@ -60,6 +60,10 @@ TEST_F(DnsCheck, SilentServerGivesFalseWithinTheConfiguredTimeOut) {
 
 TEST_F(DnsCheck, HostsFileAnswersFirst) {
     EXPECT_TRUE(check("fromhosts.test"));
+    // The server never answers this name: only a hosts-file answer can come this fast.
+    const auto start = Clock::now();
+    EXPECT_TRUE(check("silent-but-listed.test"));
+    EXPECT_LT(Clock::now() - start, 900ms) << "the name server was asked before the hosts file";
 }
 
 TEST_F(DnsCheck, UnusableConfigurationGivesFalse) {

@@ -1,7 +1,7 @@
 """A UDP DNS responder on 127.0.0.1 for the DNS check's tests; prints its port first.
 
 Names: answer.test (A and AAAA), v4only.test (A only), empty.test (no records),
-nx.test (NXDOMAIN); silent.test is never answered."""
+nx.test (NXDOMAIN); names beginning with "silent" are never answered."""
 import socket
 
 from dnslib import AAAA, QTYPE, RCODE, RR, A, DNSRecord
@@ -17,7 +17,7 @@ while True:
     except Exception:
         continue
     name = str(query.q.qname).rstrip(".")
-    if name == "silent.test":
+    if name.startswith("silent"):
         continue
     reply = query.reply()
     if name == "nx.test" or name not in ("answer.test", "v4only.test", "empty.test"):
