@@ -85,6 +85,10 @@ TEST_F(NetworkSection, NoGatewaysGiveFalseAndNull) {
     EXPECT_EQ(info.default_gateway_v6, std::nullopt);
     EXPECT_FALSE(info.connectivity.can_ping_gateway_v4);
     EXPECT_EQ(info.connectivity.can_ping_gateway_v6, std::nullopt);
+    EXPECT_EQ(info.connectivity.can_resolve_dns, platform::read_resolv_conf().has_value())
+        << "the DNS check runs without gateways";
+    EXPECT_EQ(proxied_targets(), std::string(HTTP_PROBE_URL) + "\n")
+        << "the HTTP probe runs without gateways";
 }
 
 TEST_F(NetworkSection, CollectAllFillsTheSectionWithoutAnError) {
