@@ -3,8 +3,8 @@
 #include <string_view>
 #include <vector>
 
-#include "text/white_space.hpp"
 #include "text/utf8.hpp"
+#include "text/white_space.hpp"
 
 namespace tolvane::collectors {
 namespace {
