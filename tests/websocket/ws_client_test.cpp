@@ -161,6 +161,15 @@ TEST_F(WsClientTest, RefusesACertificateForAnotherName) {
         << connected.error();
 }
 
+TEST_F(WsClientTest, ReportsAServerThatDeclinesTheHandshake) {
+    WsPeer peer("tls", pki_);
+    WsClient client("ABC234");
+    const auto connected = run_task(runtime_, client.connect(peer.base_url() + "/elsewhere"));
+    EXPECT_EQ(connected, std::unexpected(std::string("WebSocket connection failed: WebSocket "
+                                                     "handshake declined: HTTP 404 Not Found")));
+    EXPECT_FALSE(run_task(runtime_, client.status()).connected);
+}
+
 TEST_F(WsClientTest, GivesUpOnAServerThatNeverAnswersTheHandshake) {
     WsPeer peer("stall", pki_);
     WsClient client("ABC234", {.connect = 300ms});
