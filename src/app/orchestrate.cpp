@@ -110,7 +110,8 @@ asio::awaitable<void> orchestrate_with(std::shared_ptr<AppHandle> app, RunSettin
     auto report = co_await std::move(collecting);
     if (!report) {
         log::error(LOG_TARGET, "orchestrate: task panic: {}", report.error());
-        co_await store_error(*app, fmt::format("Collection task failed: {}", report.error()));
+        const auto message = fmt::format("Collection task failed: {}", report.error());
+        co_await store_error(*app, message);
         co_return;
     }
     log::info(LOG_TARGET, "orchestrate: collection done, privileged={}", report->privileged);
