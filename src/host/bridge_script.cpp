@@ -1,0 +1,89 @@
+#include "host/bridge_script.hpp"
+
+#include <fmt/format.h>
+
+#include "json/writer.hpp"
+
+namespace tolvane::host {
+namespace {
+
+// Values travel as JSON text inside a string literal and are parsed in the page, so nothing
+// that reaches the page is ever run as code.
+constexpr std::string_view BRIDGE_SCRIPT = R"js((() => {
+  if (window.__TOLVANE__) return;
+  const pending = new Map();
+  const listeners = new Map();
+  let nextCall = 1;
+  let nextHandler = 1;
+
+  function invoke(cmd, args = {}) {
+    return new Promise((resolve, reject) => {
+      const id = nextCall++;
+      pending.set(id, { resolve, reject });
+      try {
+        window.webkit.messageHandlers.tolvane.postMessage(JSON.stringify({ id, cmd, args }));
+      } catch (error) {
+        pending.delete(id);
+        reject(String(error));
+      }
+    });
+  }
+
+  async function listen(event, handler) {
+    const id = nextHandler++;
+    await invoke("plugin:event|listen", { event, handler: id });
+    listeners.set(id, { event, handler });
+    return id;
+  }
+
+  async function unlisten(event, id) {
+    listeners.delete(id);
+    await invoke("plugin:event|unlisten", { event, handler: id });
+  }
+
+  function reply(id, ok, json) {
+    const call = pending.get(id);
+    if (!call) return;
+    pending.delete(id);
+    (ok ? call.resolve : call.reject)(JSON.parse(json));
+  }
+
+  function emit(event, json) {
+    const payload = JSON.parse(json);
+    for (const [id, listener] of [...listeners]) {
+      if (listener.event !== event) continue;
+      try {
+        listener.handler({ event, id, payload });
+      } catch (error) {
+        console.error(error);
+      }
+    }
+  }
+
+  Object.defineProperty(window, "__TOLVANE__", { value: Object.freeze({ invoke, listen, unlisten }) });
+  Object.defineProperty(window, "__TOLVANE_IPC__", { value: Object.freeze({ reply, emit }) });
+})();)js";
+
+std::string js_string(std::string_view text) {
+    std::string out;
+    json::append_string(out, text);
+    return out;
+}
+
+}  // namespace
+
+std::string_view bridge_script() {
+    return BRIDGE_SCRIPT;
+}
+
+std::string reply_script(std::uint64_t id, const InvokeReply& reply) {
+    return fmt::format("window.__TOLVANE_IPC__?.reply({}, {}, {});", id, reply.ok,
+                       js_string(reply.json));
+}
+
+std::string event_script(std::string_view event, std::string_view payload_json) {
+    return fmt::format("window.__TOLVANE_IPC__?.emit({}, {});", js_string(event),
+                       js_string(payload_json));
+}
+
+}  // namespace tolvane::host

@@ -1,0 +1,68 @@
+#include "host/webkit_engine.hpp"
+
+#include <string>
+
+#include "host/app_scheme.hpp"
+#include "host/bridge_script.hpp"
+
+namespace tolvane::host {
+
+WebKitEngine::WebKitEngine(const assets::EmbeddedAssetTable& assets)
+    : context_(webkit_web_context_new()), content_(webkit_user_content_manager_new()) {
+    serve_app_scheme(context_, assets);
+
+    const std::string handler(BRIDGE_MESSAGE_HANDLER);
+    webkit_user_content_manager_register_script_message_handler(content_, handler.c_str(), nullptr);
+    const std::string signal = "script-message-received::" + handler;
+    g_signal_connect(content_, signal.c_str(), G_CALLBACK(on_script_message), this);
+
+    WebKitSettings* settings = webkit_settings_new();
+    // Page errors reach the process's standard error this way.
+    webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
+                                         "user-content-manager", content_, "settings", settings,
+                                         nullptr));
+    g_object_ref_sink(view_);
+    g_object_unref(settings);
+}
+
+WebKitEngine::~WebKitEngine() {
+    g_signal_handlers_disconnect_by_data(content_, this);
+    g_object_unref(view_);
+    g_object_unref(content_);
+    g_object_unref(context_);
+}
+
+void WebKitEngine::add_init_script(std::string_view script) {
+    const std::string source(script);
+    WebKitUserScript* user_script =
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content_, user_script);
+    webkit_user_script_unref(user_script);
+}
+
+void WebKitEngine::set_message_handler(MessageHandler handler) {
+    on_message_ = std::move(handler);
+}
+
+void WebKitEngine::navigate(std::string_view url) {
+    webkit_web_view_load_uri(view_, std::string(url).c_str());
+}
+
+void WebKitEngine::eval(std::string_view script) {
+    webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()),
+                                        nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+void WebKitEngine::on_script_message(WebKitUserContentManager*, JSCValue* value, gpointer self) {
+    auto& engine = *static_cast<WebKitEngine*>(self);
+    if (!engine.on_message_ || !jsc_value_is_string(value))
+        return;
+    char* message = jsc_value_to_string(value);
+    const char* page_uri = webkit_web_view_get_uri(engine.view_);
+    engine.on_message_(message, page_uri != nullptr ? page_uri : "");
+    g_free(message);
+}
+
+}  // namespace tolvane::host

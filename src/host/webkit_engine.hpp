@@ -1,0 +1,37 @@
+/// The web view on WebKitGTK 6.0.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+#include "assets/embedded_asset_table.hpp"
+#include "host/web_engine.hpp"
+
+namespace tolvane::host {
+
+class WebKitEngine final : public WebEngine {
+  public:
+    /// A web view with its own web context that serves the app-local origin from `assets`,
+    /// which must outlive the engine. Main thread only, like every method.
+    explicit WebKitEngine(const assets::EmbeddedAssetTable& assets);
+    ~WebKitEngine() override;
+    WebKitEngine(const WebKitEngine&) = delete;
+    WebKitEngine& operator=(const WebKitEngine&) = delete;
+
+    GtkWidget* widget() const { return GTK_WIDGET(view_); }
+
+    void add_init_script(std::string_view script) override;
+    void set_message_handler(MessageHandler handler) override;
+    void navigate(std::string_view url) override;
+    void eval(std::string_view script) override;
+
+  private:
+    static void on_script_message(WebKitUserContentManager*, JSCValue* value, gpointer self);
+
+    WebKitWebContext* context_;
+    WebKitUserContentManager* content_;
+    WebKitWebView* view_;
+    MessageHandler on_message_;
+};
+
+}  // namespace tolvane::host

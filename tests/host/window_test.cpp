@@ -1,0 +1,225 @@
+// The real program in a real window on a private X server: the window, the page served from the
+// embedded assets, the bridge between them and the run's events reaching the page.
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include "child_process.hpp"
+#include "default_url_handler.hpp"
+#include "probe_plugin.hpp"
+#include "support/scoped_env.hpp"
+#include "websocket/test_peer.hpp"
+#include "xvfb_display.hpp"
+
+namespace tolvane::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto PAGE_LIMIT = 90s;
+
+std::map<std::string, std::string> window_environment(const XvfbDisplay& display,
+                                                      const TempDir& home) {
+    return {
+        {"DISPLAY", display.name()},
+        {"WAYLAND_DISPLAY", ""},
+        {"GTK_A11Y", "none"},
+        {"NO_AT_BRIDGE", "1"},
+        {"GSK_RENDERER", "cairo"},
+        {"WEBKIT_DISABLE_COMPOSITING_MODE", "1"},
+        {"XDG_DATA_HOME", (home.path() / "data").string()},
+        {"XDG_CACHE_HOME", (home.path() / "cache").string()},
+        {"XDG_CONFIG_HOME", (home.path() / "config").string()},
+        {"TOLVANE_LOG", "info"},
+        {"TOLVANE_LOG_STYLE", "never"},
+    };
+}
+
+std::string all_lines(const ChildProcess& program) {
+    std::string text;
+    for (const auto& line : program.lines())
+        text += line + "\n";
+    return text;
+}
+
+bool is_console_error(std::string_view line) {
+    return line.find("CONSOLE ERROR") != std::string_view::npos ||
+           line.find("CONSOLE JS ERROR") != std::string_view::npos;
+}
+
+std::optional<nlohmann::json> probe_record(std::string_view line) {
+    const auto at = line.find(PROBE_PREFIX);
+    if (at == std::string_view::npos)
+        return std::nullopt;
+    return nlohmann::json::parse(line.substr(at + PROBE_PREFIX.size()));
+}
+
+/// Matches the probe's record of `step` whose `key` is `value`, or any record of `step`.
+auto probe_step(std::string step, std::string key = {}, std::string value = {}) {
+    return [=](std::string_view line) {
+        const auto record = probe_record(line);
+        return record && record->at("step") == step && (key.empty() || record->at(key) == value);
+    };
+}
+
+class WindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!xvfb_available())
+            GTEST_SKIP() << "no Xvfb program on the search path: the window tests need one";
+        display_.emplace();
+    }
+
+    std::optional<XvfbDisplay> display_;
+    TempDir home_;
+};
+
+TEST_F(WindowTest, ProgramOpensItsWindowAtTheConfiguredSizes) {
+    ChildProcess program({TOLVANE_PROGRAM, "--first", "two \"words\""},
+                         window_environment(*display_, home_));
+
+    const auto window = wait_for_window(*display_, "Tolvane Diagnostic");
+    ASSERT_TRUE(window) << all_lines(program);
+    EXPECT_EQ(window->width, 1024);
+    EXPECT_EQ(window->height, 768);
+    EXPECT_EQ(window->minimum_size, std::pair(800, 600));
+
+    const auto lines = program.lines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_THAT(lines[0], ::testing::EndsWith(R"(INFO  tolvane_diagnostic] Starting Tolvane )"
+                                              R"(Diagnostic, args: [")" TOLVANE_PROGRAM
+                                              R"(", "--first", "two \"words\""])"));
+    EXPECT_THAT(lines[1], ::testing::ContainsRegex(
+                              R"(INFO  tolvane_diagnostic\] Running the desktop application on )"
+                              R"(GTK 4\.[0-9]+\.[0-9]+ with WebKitGTK 2\.[0-9]+\.[0-9]+$)"));
+}
+
+/// The gated launchctl holds the collection until the gate, a FIFO, is opened for writing.
+class CollectionGate {
+  public:
+    CollectionGate() {
+        if (::mkfifo(path().c_str(), 0600) != 0)
+            throw std::runtime_error("mkfifo failed");
+    }
+    ~CollectionGate() {
+        // Never leave the stand-in blocked behind a failed test.
+        if (!opened_)
+            eventually([this] { return try_open(); }, 2s);
+    }
+
+    std::string path() const { return (dir_.path() / "gate").string(); }
+
+    /// Opens the gate once the stand-in waits at it.
+    bool open() {
+        return opened_ = eventually([this] { return try_open(); }, WAIT_LIMIT);
+    }
+
+  private:
+    bool try_open() const {
+        const int fd = ::open(path().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        ::close(fd);
+        return true;
+    }
+
+    TempDir dir_;
+    bool opened_ = false;
+};
+
+TEST_F(WindowTest, PageTalksToTheHostThroughTheBridge) {
+    CollectionGate gate;
+    DefaultUrlHandler url_handler;
+    auto environment = window_environment(*display_, home_);
+    for (const auto& [name, value] : url_handler.environment())
+        environment[name] = value;
+    environment["PATH"] =
+        std::string(std::getenv("TOLVANE_FIXTURES")) + "/host/gated:" + std::getenv("PATH");
+    environment["TOLVANE_TEST_GATE"] = gate.path();
+    ChildProcess program({TOLVANE_PROBE_PROGRAM}, environment);
+
+    ASSERT_TRUE(program.wait_for_line(probe_step("listening"), PAGE_LIMIT)) << all_lines(program);
+    ASSERT_TRUE(gate.open());
+    // The report comes once the collection is let through; every listener receives it.
+    for (const std::string listener : {"first", "second"}) {
+        const auto delivery =
+            program.wait_for_line(probe_step("event", "listener", listener), PAGE_LIMIT);
+        ASSERT_TRUE(delivery) << all_lines(program);
+        const auto record = probe_record(*delivery);
+        EXPECT_EQ(record->at("event"), "diagnostic-report");
+        EXPECT_EQ(record->at("payload"), "object");
+    }
+
+    // Links opened in a new window go to the desktop's default handler.
+    EXPECT_TRUE(eventually([&] { return url_handler.opened().size() == 2; }));
+    EXPECT_THAT(url_handler.opened(),
+                ::testing::UnorderedElementsAre("https://example.com/new-window",
+                                                "mailto:probe@example.com"));
+
+    std::map<std::string, nlohmann::json> calls;
+    std::optional<nlohmann::json> loaded;
+    std::optional<nlohmann::json> fetched;
+    for (const auto& line : program.lines()) {
+        EXPECT_FALSE(is_console_error(line)) << line;
+        const auto record = probe_record(line);
+        if (!record)
+            continue;
+        if (record->at("step") == "call")
+            calls[record->at("name")] = *record;
+        if (record->at("step") == "loaded")
+            loaded = record;
+        if (record->at("step") == "fetch")
+            fetched = record;
+    }
+
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->at("url"), "tolvane://localhost/index.html");
+    EXPECT_EQ(loaded->at("title"), "Tolvane Diagnostic");
+    EXPECT_EQ(loaded->at("rendered"), true);
+
+    ASSERT_TRUE(fetched);
+    EXPECT_EQ(fetched->at("status"), 200);
+    EXPECT_EQ(fetched->at("contentType"), "text/javascript");
+    EXPECT_EQ(fetched->at("allowOrigin"), "tolvane://localhost");
+
+    const std::map<std::string, std::string> rejections = {
+        {"unknown", "Command no_such_command not found"},
+        {"wrongCase", "Command Get_current_state not found"},
+        {"trailingUnderscore", "Command get_current_state_ not found"},
+        {"badEventName",
+         "invalid args `event` for command `plugin:event|listen`: event names may hold only "
+         "letters, digits and `-`, `/`, `:`, `_`"},
+        {"setTitle", "Command plugin:window|set_title not allowed on window main"},
+        {"updater", "Command plugin:updater|check not allowed on window main"},
+        {"notImplemented", "Command plugin:app|version is not implemented by this host"},
+        {"missingArgs",
+         "invalid args `args` for command `run_privileged_command`: command "
+         "run_privileged_command missing required key args"},
+        {"numberInArgs",
+         "invalid args `args` for command `run_privileged_command`: invalid type: integer `1`, "
+         "expected a string"},
+        {"fileUrl", "Not allowed to open url file:///etc/passwd"},
+    };
+    for (const auto& [name, text] : rejections) {
+        ASSERT_TRUE(calls.contains(name)) << name;
+        EXPECT_EQ(calls[name].at("ok"), false) << name;
+        EXPECT_EQ(calls[name].value("error", ""), text) << name;
+    }
+    EXPECT_EQ(calls["listen"].at("ok"), true);
+    EXPECT_EQ(calls["listen"].at("value"), 1000);
+    ASSERT_EQ(calls["state"].at("ok"), true) << calls["state"];
+    const auto& state = calls["state"].at("value");
+    std::vector<std::string> members;
+    for (const auto& [key, value] : state.items())
+        members.push_back(key);
+    EXPECT_THAT(members, ::testing::UnorderedElementsAre("report", "status", "session",
+                                                         "connection_status", "error"));
+    EXPECT_EQ(state.at("status").at("phase"), "collecting");
+}
+
+}  // namespace
+}  // namespace tolvane::testing
