@@ -10,7 +10,7 @@
 #include <system_error>
 
 #include "app/commands.hpp"
-#include "json/writer.hpp"
+#include "app/debug_list.hpp"
 #include "log/log.hpp"
 #include "runtime/block_on.hpp"
 #include "text/utf8.hpp"
@@ -26,18 +26,6 @@ bool is_plain_word_char(char c) {
     // No "=": a first word like a=b would be taken as an assignment.
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
            std::string_view("_@%+:,./-").find(c) != std::string_view::npos;
-}
-
-/// The argument list as a debug form: ["a", "b \"c\""].
-std::string debug_list(const std::vector<std::string>& values) {
-    std::string out = "[";
-    for (const auto& value : values) {
-        if (out.size() > 1)
-            out += ", ";
-        json::append_string(out, value);
-    }
-    out += ']';
-    return out;
 }
 
 struct Exited {
