@@ -2,8 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
-
 #include "assets/resolve_asset.hpp"
 #include "host/bridge_script.hpp"
 #include "host/event_plugin.hpp"
@@ -88,12 +86,6 @@ std::expected<int, std::string> Application::run() {
 
 std::shared_ptr<app::AppHandle> Application::handle() const {
     return std::make_shared<WindowAppHandle>(channel_);
-}
-
-Plugin* Application::plugin(std::string_view name) const {
-    const auto found = std::find_if(plugins_.begin(), plugins_.end(),
-                                    [name](const auto& plugin) { return plugin->name() == name; });
-    return found == plugins_.end() ? nullptr : found->get();
 }
 
 void Application::on_activate(GtkApplication* gtk_app, gpointer self) {

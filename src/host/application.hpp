@@ -59,9 +59,6 @@ class Application {
 
     const config::ApplicationContext& context() const { return context_; }
 
-    /// The registered plugin named `name`, or null.
-    Plugin* plugin(std::string_view name) const;
-
   private:
     friend class ApplicationBuilder;
     Application(config::ApplicationContext context, std::vector<std::unique_ptr<Plugin>> plugins,

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "assets/resolve_asset.hpp"
+#include "host/app_origin.hpp"
 #include "host/bridge_script.hpp"
 #include "host/page_message.hpp"
 #include "log/log.hpp"
@@ -11,13 +11,6 @@ namespace tolvane::host {
 namespace {
 
 constexpr std::string_view LOG_TARGET = "tolvane_diagnostic_lib::host";
-
-bool is_app_local(std::string_view uri) {
-    if (!uri.starts_with(assets::APP_LOCAL_ORIGIN))
-        return false;
-    uri.remove_prefix(assets::APP_LOCAL_ORIGIN.size());
-    return uri.empty() || uri.front() == '/' || uri.front() == '?' || uri.front() == '#';
-}
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "host/page_channel.hpp"
 
+#include "host/app_origin.hpp"
 #include "host/main_thread.hpp"
 #include "text/utf8.hpp"
 
@@ -15,7 +16,7 @@ void PageChannel::detach() {
 
 void PageChannel::run_script(std::string script) {
     post_to_main_thread([self = shared_from_this(), script = text::utf8_lossy(script)] {
-        if (self->engine_ != nullptr)
+        if (self->engine_ != nullptr && is_app_local(self->engine_->page_uri()))
             self->engine_->eval(script);
     });
 }

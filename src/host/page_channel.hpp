@@ -16,7 +16,8 @@ class PageChannel : public std::enable_shared_from_this<PageChannel> {
     void detach();
 
     /// Runs `script` in the page on the main thread, in the order of the calls; dropped when no
-    /// page is attached by then. Any thread.
+    /// page is attached by then, or when the page shown is not of the app-local origin, which
+    /// must not see the run's data. Any thread.
     void run_script(std::string script);
 
   private:

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace tolvane::host {
@@ -20,6 +21,8 @@ class WebEngine {
     virtual void navigate(std::string_view url) = 0;
     /// Runs `script` in the current page; main thread only.
     virtual void eval(std::string_view script) = 0;
+    /// The address of the current page; main thread only.
+    virtual std::string page_uri() const = 0;
 };
 
 }  // namespace tolvane::host

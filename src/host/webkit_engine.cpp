@@ -55,13 +55,17 @@ void WebKitEngine::eval(std::string_view script) {
                                         nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
+std::string WebKitEngine::page_uri() const {
+    const char* uri = webkit_web_view_get_uri(view_);
+    return uri != nullptr ? uri : "";
+}
+
 void WebKitEngine::on_script_message(WebKitUserContentManager*, JSCValue* value, gpointer self) {
     auto& engine = *static_cast<WebKitEngine*>(self);
     if (!engine.on_message_ || !jsc_value_is_string(value))
         return;
     char* message = jsc_value_to_string(value);
-    const char* page_uri = webkit_web_view_get_uri(engine.view_);
-    engine.on_message_(message, page_uri != nullptr ? page_uri : "");
+    engine.on_message_(message, engine.page_uri());
     g_free(message);
 }
 

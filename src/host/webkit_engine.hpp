@@ -24,6 +24,7 @@ class WebKitEngine final : public WebEngine {
     void set_message_handler(MessageHandler handler) override;
     void navigate(std::string_view url) override;
     void eval(std::string_view script) override;
+    std::string page_uri() const override;
 
   private:
     static void on_script_message(WebKitUserContentManager*, JSCValue* value, gpointer self);

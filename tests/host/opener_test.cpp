@@ -6,6 +6,7 @@
 #include "host/opener_plugin.hpp"
 #include "main_context.hpp"
 #include "recorded_replies.hpp"
+#include "websocket/test_peer.hpp"
 
 namespace tolvane::testing {
 namespace {
@@ -29,13 +30,10 @@ TEST(OpenerTest, OpensUrlsInItsScopeWithTheDefaultHandler) {
         ASSERT_TRUE(opener->handle("open_url", call));
     }
 
-    ASSERT_TRUE(run_main_context_until(
-        [&] {
-            return replies.replies().size() == urls.size() &&
-                   handler.opened().size() == urls.size();
-        },
-        20s))
-        << replies.replies().size() << " replies, " << handler.opened().size() << " opened";
+    ASSERT_TRUE(
+        run_main_context_until([&] { return replies.replies().size() == urls.size(); }, 20s));
+    // The handler runs on its own: its notes arrive without any event of ours.
+    EXPECT_TRUE(eventually([&] { return handler.opened().size() == urls.size(); }));
     for (const auto& reply : replies.replies()) {
         EXPECT_TRUE(reply.ok) << reply.json;
         EXPECT_EQ(reply.json, "null");

@@ -25,7 +25,9 @@ class ScriptRecorder : public host::WebEngine {
     void set_message_handler(MessageHandler) override {}
     void navigate(std::string_view) override {}
     void eval(std::string_view script) override { scripts.emplace_back(script); }
+    std::string page_uri() const override { return uri; }
 
+    std::string uri = "tolvane://localhost/index.html";
     std::vector<std::string> scripts;
 };
 
@@ -154,6 +156,17 @@ TEST_F(PageBridgeTest, EventNamesOutsideTheAllowedCharactersAreRefused) {
     ASSERT_TRUE(handle.try_emit("a-b/c:d_9", "{}"));
     EXPECT_THAT(scripts(1),
                 ::testing::ElementsAre(R"(window.__TOLVANE_IPC__?.emit("a-b/c:d_9", "{}");)"));
+}
+
+TEST_F(PageBridgeTest, NothingReachesAPageOutsideTheAppLocalOrigin) {
+    host::WindowAppHandle handle(channel_);
+    engine_.uri = "https://example.com/";
+
+    handle.emit("diagnostic-report", R"({"hostname":"secret"})");
+    bridge_.on_message(R"({"id":1,"cmd":"echo"})", engine_.uri);
+
+    drain_main_context();
+    EXPECT_THAT(engine_.scripts, ::testing::IsEmpty());
 }
 
 TEST_F(PageBridgeTest, ScriptsQueuedAfterThePageIsGoneAreDropped) {

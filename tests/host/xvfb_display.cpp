@@ -80,16 +80,19 @@ std::optional<std::pair<int, int>> minimum_size(const XvfbDisplay& display, cons
 }  // namespace
 
 std::optional<XWindow> wait_for_window(const XvfbDisplay& display, const std::string& title) {
-    std::optional<std::string> id;
-    std::optional<std::pair<int, int>> size;
-    const auto shown = [&] {
-        id = find_window(display, title);
-        size = id ? shown_size(display, *id) : std::nullopt;
-        return size.has_value();
+    std::optional<XWindow> window;
+    // GTK maps the window at 1 x 1 and then sets its size and size hints.
+    const auto settled = [&] {
+        const auto id = find_window(display, title);
+        const auto size = id ? shown_size(display, *id) : std::nullopt;
+        if (!size || *size == std::pair(1, 1))
+            return false;
+        window = XWindow{*id, size->first, size->second, minimum_size(display, *id)};
+        return window->minimum_size.has_value();
     };
-    if (!eventually(shown, std::chrono::seconds(60)))
+    if (!eventually(settled, std::chrono::seconds(60)))
         return std::nullopt;
-    return XWindow{*id, size->first, size->second, minimum_size(display, *id)};
+    return window;
 }
 
 }  // namespace tolvane::testing

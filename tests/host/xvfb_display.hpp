@@ -35,7 +35,8 @@ struct XWindow {
     std::optional<std::pair<int, int>> minimum_size;
 };
 
-/// The window titled `title` on `display`, once it has appeared within the bound.
+/// The window titled `title` on `display`, once it is shown with its size and minimum size set;
+/// nothing when that does not happen within the bound.
 std::optional<XWindow> wait_for_window(const XvfbDisplay& display, const std::string& title);
 
 }  // namespace tolvane::testing
