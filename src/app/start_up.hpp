@@ -2,6 +2,7 @@
 /// builder with its modules, the command dispatcher and the setup hook.
 #pragma once
 
+#include <cstddef>
 #include <expected>
 #include <string>
 

@@ -1,6 +1,7 @@
 /// Decoding a page call's arguments, with the host's rejection texts for bad ones.
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <string>
 #include <string_view>

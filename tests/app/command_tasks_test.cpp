@@ -41,6 +41,7 @@ class CommandTasksTest : public ::testing::Test {
 };
 
 struct BadArgs {
+    std::string name;
     json args;
     std::string description;
 };
@@ -62,36 +63,46 @@ TEST_P(BadArgsTest, AreRejectedAndNothingRuns) {
 INSTANTIATE_TEST_SUITE_P(
     RunPrivilegedCommand, BadArgsTest,
     ::testing::Values(
-        BadArgs{json::object(),
+        BadArgs{"NoKeys", json::object(),
                 "invalid args `cmd` for command `run_privileged_command`: command "
                 "run_privileged_command missing required key cmd"},
-        BadArgs{{{"cmd", "touch"}},
+        BadArgs{"NoArgs",
+                {{"cmd", "touch"}},
                 "invalid args `args` for command `run_privileged_command`: command "
                 "run_privileged_command missing required key args"},
-        BadArgs{{{"args", json::array()}},
+        BadArgs{"NoCmd",
+                {{"args", json::array()}},
                 "invalid args `cmd` for command `run_privileged_command`: command "
                 "run_privileged_command missing required key cmd"},
-        BadArgs{{{"cmd", 5}, {"args", json::array()}},
+        BadArgs{"NumberCmd",
+                {{"cmd", 5}, {"args", json::array()}},
                 "invalid args `cmd` for command `run_privileged_command`: invalid type: integer "
                 "`5`, expected a string"},
-        BadArgs{{{"cmd", nullptr}, {"args", json::array()}},
+        BadArgs{"NullCmd",
+                {{"cmd", nullptr}, {"args", json::array()}},
                 "invalid args `cmd` for command `run_privileged_command`: invalid type: null, "
                 "expected a string"},
-        BadArgs{{{"cmd", "touch"}, {"args", "-l"}},
+        BadArgs{"TextArgs",
+                {{"cmd", "touch"}, {"args", "-l"}},
                 "invalid args `args` for command `run_privileged_command`: invalid type: string "
                 "\"-l\", expected a sequence"},
-        BadArgs{{{"cmd", "touch"}, {"args", {{"a", 1}}}},
+        BadArgs{"ObjectArgs",
+                {{"cmd", "touch"}, {"args", {{"a", 1}}}},
                 "invalid args `args` for command `run_privileged_command`: invalid type: map, "
                 "expected a sequence"},
-        BadArgs{{{"cmd", "touch"}, {"args", {1}}},
+        BadArgs{"NumberInArgs",
+                {{"cmd", "touch"}, {"args", {1}}},
                 "invalid args `args` for command `run_privileged_command`: invalid type: integer "
                 "`1`, expected a string"},
-        BadArgs{{{"cmd", "touch"}, {"args", {2.5}}},
+        BadArgs{"FloatInArgs",
+                {{"cmd", "touch"}, {"args", {2.5}}},
                 "invalid args `args` for command `run_privileged_command`: invalid type: "
                 "floating point `2.5`, expected a string"},
-        BadArgs{{{"cmd", "touch"}, {"args", {true}}},
+        BadArgs{"BoolInArgs",
+                {{"cmd", "touch"}, {"args", {true}}},
                 "invalid args `args` for command `run_privileged_command`: invalid type: boolean "
-                "`true`, expected a string"}));
+                "`true`, expected a string"}),
+    [](const auto& info) { return info.param.name; });
 
 TEST_F(CommandTasksTest, RunPrivilegedCommandAnswersWithTheOutputAsAJsonString) {
     const auto ran = run_privileged({{"cmd", "touch"}, {"args", {marker_}}, {"extra", 1}});
