@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "support/fixtures.hpp"
+
 namespace tolvane::platform {
 namespace {
 
 std::filesystem::path fixture(const std::string& name) {
-    return std::filesystem::path(std::getenv("TOLVANE_FIXTURES")) / "network" / "resolv" / name;
+    return testing::fixture_path("network/resolv") / name;
 }
 
 struct ReadCase {

@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "support/fixtures.hpp"
 #include "support/scoped_env.hpp"
 
 namespace tolvane::collectors {
@@ -19,7 +20,7 @@ namespace {
 using namespace std::chrono_literals;
 
 std::string fixture(const std::string& name) {
-    return std::string(std::getenv("TOLVANE_FIXTURES")) + "/command/" + name;
+    return testing::fixture_path("command/" + name).string();
 }
 
 TEST(RunCommand, EmptyOutputOfASuccessIsAnEmptyText) {
@@ -32,7 +33,7 @@ TEST(RunCommand, ArgumentsArrivePlainAndInOrderWithoutAShell) {
 }
 
 TEST(RunCommand, AProgramWithoutSlashIsLookedUpOnThePath) {
-    testing::ScopedPathPrefix path(std::string(std::getenv("TOLVANE_FIXTURES")) + "/command");
+    testing::ScopedPathPrefix path(testing::fixture_path("command").string());
     EXPECT_EQ(run_command("print_args", {"found"}), std::optional<std::string>("found\n"));
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "collectors/hardware/hardware.hpp"
+#include "support/fixtures.hpp"
 #include "support/log_capture.hpp"
 #include "support/scoped_env.hpp"
 
@@ -19,7 +20,7 @@ using ::testing::FieldsAre;
 using ::testing::IsEmpty;
 
 std::filesystem::path fixtures() {
-    return std::filesystem::path{std::getenv("TOLVANE_FIXTURES")} / "hardware";
+    return testing::fixture_path("hardware");
 }
 
 TEST(ParsePciDevice, ReadsItemKeys) {

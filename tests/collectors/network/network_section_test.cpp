@@ -12,6 +12,7 @@
 #include "collectors/network/network.hpp"
 #include "platform/resolv_conf.hpp"
 #include "python_peer.hpp"
+#include "support/fixtures.hpp"
 #include "support/scoped_env.hpp"
 
 namespace tolvane::collectors {
@@ -44,8 +45,7 @@ class NetworkSection : public ::testing::Test {
     }
 
     TempDir recordings_;
-    ScopedPathPrefix path_{
-        (fs::path(std::getenv("TOLVANE_FIXTURES")) / "network" / "bin").string()};
+    ScopedPathPrefix path_{testing::fixture_path("network/bin").string()};
     ScopedEnv output_dir_{"FAKE_OUTPUT_DIR", recordings_.path().string()};
     ScopedEnv hosts_{"CARES_HOSTS", (recordings_.path() / "hosts").string()};
     fs::path proxy_log_ = recordings_.path() / "proxied";

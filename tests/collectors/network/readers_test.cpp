@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "collectors/network/macos.hpp"
+#include "support/fixtures.hpp"
 #include "support/log_capture.hpp"
 #include "support/scoped_env.hpp"
 
@@ -18,7 +19,7 @@ using testing::ScopedPathPrefix;
 using testing::TempDir;
 
 fs::path fixtures() {
-    return fs::path(std::getenv("TOLVANE_FIXTURES")) / "network";
+    return testing::fixture_path("network");
 }
 
 // Fake `networksetup`, `route` and `airport` first on PATH, printing what each test records.

@@ -1,14 +1,14 @@
 /// Where the printing tests find their fixture files.
 #pragma once
 
-#include <cstdlib>
 #include <filesystem>
+
+#include "support/fixtures.hpp"
 
 namespace tolvane::testing {
 
 inline std::filesystem::path printing_fixtures() {
-    const char* root = std::getenv("TOLVANE_FIXTURES");
-    return std::filesystem::path{root != nullptr ? root : "../../fixtures"} / "printing";
+    return fixture_path("printing");
 }
 
 }  // namespace tolvane::testing

@@ -10,6 +10,7 @@
 #include "collectors/section_runtime.hpp"
 #include "collectors/security/security.hpp"
 #include "platform/fake_proc_tree.hpp"
+#include "support/fixtures.hpp"
 #include "support/scoped_env.hpp"
 
 namespace tolvane::collectors {
@@ -22,10 +23,7 @@ using testing::TempDir;
 using Texts = std::vector<std::string>;
 
 fs::path fixtures() {
-    const char* root = std::getenv("TOLVANE_FIXTURES");
-    if (root == nullptr)
-        throw std::runtime_error("TOLVANE_FIXTURES is not set");
-    return fs::path(root) / "security";
+    return testing::fixture_path("security");
 }
 
 /// A machine of our own: a fake file-system and proc tree, launchctl's jobs from a fixture

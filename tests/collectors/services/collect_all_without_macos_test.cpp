@@ -7,6 +7,7 @@
 #include <string>
 
 #include "collectors/collect.hpp"
+#include "support/fixtures.hpp"
 #include "support/log_capture.hpp"
 #include "support/scoped_env.hpp"
 
@@ -50,7 +51,7 @@ TEST(CollectAllWithoutMacosCommands, GivesEmptyListsAndNoErrors) {
 }
 
 TEST(CollectAllWithMacosCommands, TakesTheVideoSectionFromSystemProfiler) {
-    const std::filesystem::path fixtures = std::getenv("TOLVANE_FIXTURES");
+    const std::filesystem::path fixtures = testing::fixture_path();
     testing::ScopedPathPrefix path{(fixtures / "video" / "bin").string()};
     testing::ScopedEnv output{"TOLVANE_SYSTEM_PROFILER_OUTPUT",
                               (fixtures / "video" / "apple_silicon.json").string()};

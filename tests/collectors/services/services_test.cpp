@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/fixtures.hpp"
 #include "support/log_capture.hpp"
 #include "support/scoped_env.hpp"
 
@@ -19,7 +20,7 @@ using ::testing::FieldsAre;
 using ::testing::IsEmpty;
 
 std::filesystem::path fixtures() {
-    return std::getenv("TOLVANE_FIXTURES");
+    return testing::fixture_path();
 }
 
 // Units as "name=status" and failed units as "name=status", so a table row reads at a glance.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/fixtures.hpp"
 #include "support/log_capture.hpp"
 #include "support/scoped_env.hpp"
 
@@ -20,7 +21,7 @@ using ::testing::FieldsAre;
 using ::testing::IsEmpty;
 
 std::filesystem::path fixtures() {
-    return std::filesystem::path{std::getenv("TOLVANE_FIXTURES")} / "video";
+    return testing::fixture_path("video");
 }
 
 struct GpuCase {

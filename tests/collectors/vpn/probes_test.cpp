@@ -13,6 +13,7 @@
 #include "collectors/section_runtime.hpp"
 #include "collectors/vpn/vpn.hpp"
 #include "platform/fake_proc_tree.hpp"
+#include "support/fixtures.hpp"
 #include "support/scoped_env.hpp"
 
 extern char** environ;
@@ -27,10 +28,7 @@ using testing::TempDir;
 using Texts = std::vector<std::string>;
 
 fs::path fixtures() {
-    const char* root = std::getenv("TOLVANE_FIXTURES");
-    if (root == nullptr)
-        throw std::runtime_error("TOLVANE_FIXTURES is not set");
-    return fs::path(root) / "vpn";
+    return testing::fixture_path("vpn");
 }
 
 const Texts FIXTURE_TUNNELS = {"utun0", "utun1", "tun0"};
