@@ -1,14 +1,21 @@
 // The real program in a real window on a private X server: the window, the page served from the
 // embedded assets, the bridge between them and the run's events reaching the page.
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "child_process.hpp"
+#include "collectors/network/connectivity.hpp"
+#include "config/build_settings.hpp"
 #include "default_url_handler.hpp"
 #include "probe_plugin.hpp"
 #include "support/scoped_env.hpp"
@@ -22,9 +29,55 @@ using namespace std::chrono_literals;
 
 constexpr auto PAGE_LIMIT = 90s;
 
-std::map<std::string, std::string> window_environment(const XvfbDisplay& display,
-                                                      const TempDir& home) {
+/// A loopback port that refuses every connection: bound, never listening, for as long as it
+/// lives, so no other test's server can take it over.
+class RefusingPort {
+  public:
+    RefusingPort() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            throw std::runtime_error("cannot bind a loopback port");
+        port_ = ntohs(address.sin_port);
+    }
+    ~RefusingPort() { ::close(fd_); }
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+
+    int port() const { return port_; }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+  private:
+    int fd_;
+    int port_ = 0;
+};
+
+/// The program's network traffic kept on this machine: the DNS check answers from a hosts file
+/// of the test's own, the HTTP probe and the update check go to a proxy port that refuses them,
+/// and libcups finds no system bus to browse the network for printers with.
+std::map<std::string, std::string> offline_environment(const TempDir& home,
+                                                       const RefusingPort& proxy) {
+    const auto hosts = home.path() / "hosts";
+    std::ofstream(hosts) << "192.0.2.80 " << collectors::DNS_TEST_DOMAIN << "\n";
     return {
+        {"CARES_HOSTS", hosts.string()},
+        {"http_proxy", proxy.url()},
+        {"HTTP_PROXY", proxy.url()},
+        {"https_proxy", proxy.url()},
+        {"HTTPS_PROXY", proxy.url()},
+        {"no_proxy", ""},
+        {"NO_PROXY", ""},
+        {"DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + (home.path() / "no-bus").string()},
+    };
+}
+
+std::map<std::string, std::string> window_environment(const XvfbDisplay& display,
+                                                      const TempDir& home,
+                                                      const RefusingPort& proxy) {
+    std::map<std::string, std::string> environment = {
         {"DISPLAY", display.name()},
         {"WAYLAND_DISPLAY", ""},
         {"GTK_A11Y", "none"},
@@ -37,6 +90,8 @@ std::map<std::string, std::string> window_environment(const XvfbDisplay& display
         {"TOLVANE_LOG", "info"},
         {"TOLVANE_LOG_STYLE", "never"},
     };
+    environment.merge(offline_environment(home, proxy));
+    return environment;
 }
 
 std::string all_lines(const ChildProcess& program) {
@@ -76,11 +131,12 @@ class WindowTest : public ::testing::Test {
 
     std::optional<XvfbDisplay> display_;
     TempDir home_;
+    RefusingPort proxy_;
 };
 
 TEST_F(WindowTest, ProgramOpensItsWindowAtTheConfiguredSizes) {
     ChildProcess program({TOLVANE_PROGRAM, "--first", "two \"words\""},
-                         window_environment(*display_, home_));
+                         window_environment(*display_, home_, proxy_));
 
     const auto window = wait_for_window(*display_, "Tolvane Diagnostic");
     ASSERT_TRUE(window) << all_lines(program);
@@ -89,13 +145,32 @@ TEST_F(WindowTest, ProgramOpensItsWindowAtTheConfiguredSizes) {
     EXPECT_EQ(window->minimum_size, std::pair(800, 600));
 
     const auto lines = program.lines();
-    ASSERT_GE(lines.size(), 2u);
+    ASSERT_GE(lines.size(), 3u);
     EXPECT_THAT(lines[0], ::testing::EndsWith(R"(INFO  tolvane_diagnostic] Starting Tolvane )"
                                               R"(Diagnostic, args: [")" TOLVANE_PROGRAM
                                               R"(", "--first", "two \"words\""])"));
     EXPECT_THAT(lines[1], ::testing::ContainsRegex(
                               R"(INFO  tolvane_diagnostic\] Running the desktop application on )"
                               R"(GTK 4\.[0-9]+\.[0-9]+ with WebKitGTK 2\.[0-9]+\.[0-9]+$)"));
+    EXPECT_THAT(lines[2], ::testing::EndsWith("INFO  tolvane_diagnostic_lib] Initialising the GTK "
+                                              "application with its WebKitGTK web view"));
+
+    // The setup hook starts the update check, which fails at the refusing proxy.
+    const auto failed = program.wait_for_line(
+        [](std::string_view line) { return line.find("updater: check failed (") != line.npos; },
+        PAGE_LIMIT);
+    ASSERT_TRUE(failed) << all_lines(program);
+    EXPECT_THAT(*failed, ::testing::HasSubstr(fmt::format(
+                             " WARN  tolvane_diagnostic_lib] updater: check failed (request to {} "
+                             "failed: ",
+                             config::UPDATE_ENDPOINT)));
+    EXPECT_THAT(*failed, ::testing::HasSubstr(fmt::format("127.0.0.1 port {}", proxy_.port())));
+    const auto all = program.lines();
+    const auto checking = std::ranges::find_if(all, [](const std::string& line) {
+        return line.ends_with(
+            "INFO  tolvane_diagnostic_lib] updater: checking for updates on startup");
+    });
+    EXPECT_LT(checking, std::ranges::find(all, *failed)) << all_lines(program);
 }
 
 /// The gated launchctl holds the collection until the gate, a FIFO, is opened for writing.
@@ -134,7 +209,7 @@ class CollectionGate {
 TEST_F(WindowTest, PageTalksToTheHostThroughTheBridge) {
     CollectionGate gate;
     DefaultUrlHandler url_handler;
-    auto environment = window_environment(*display_, home_);
+    auto environment = window_environment(*display_, home_, proxy_);
     for (const auto& [name, value] : url_handler.environment())
         environment[name] = value;
     environment["PATH"] =
