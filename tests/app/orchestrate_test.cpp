@@ -11,6 +11,7 @@
 #include "app/session_code.hpp"
 #include "recording_handle.hpp"
 #include "support/scoped_env.hpp"
+#include "websocket/log_records.hpp"
 #include "websocket/test_peer.hpp"
 
 namespace tolvane::app {
@@ -77,8 +78,16 @@ class OrchestrateTest : public AppTest {
         run_task(runtime_, orchestrate_with(app_, std::move(settings)));
     }
 
+    /// Each line is written at its level with the run's target.
+    void expect_records(const std::vector<std::pair<std::string_view, std::string>>& lines) {
+        for (const auto& [level, message] : lines) {
+            EXPECT_TRUE(testing::has_record(logs_, level, "tolvane_diagnostic_lib", message))
+                << level << " " << message;
+        }
+    }
+
     void expect_run_started() {
-        EXPECT_TRUE(logs_.contains(fmt::format("orchestrate: elevated={}", ::geteuid() == 0)));
+        expect_records({{"INFO", fmt::format("orchestrate: elevated={}", ::geteuid() == 0)}});
     }
 
     TestPki pki_;
@@ -99,7 +108,7 @@ TEST_F(OrchestrateTest, AFailedCollectionEndsTheRunWithAnError) {
     EXPECT_NE(message.find("system collector thread panicked"), std::string::npos) << message;
 
     expect_run_started();
-    EXPECT_TRUE(logs_.contains("orchestrate: task panic: "));
+    expect_records({{"ERROR", "orchestrate: task panic: "}});
     EXPECT_FALSE(logs_.contains("orchestrate: code="));
     EXPECT_EQ(current_state(),
               fmt::format(R"({{"report":null,"status":{},"session":null,)"
@@ -150,9 +159,11 @@ TEST_F(OrchestrateTest, AServerWeCannotVerifyLeavesTheRunOffline) {
     EXPECT_EQ(final_state["error"], message);
 
     expect_run_started();
-    EXPECT_TRUE(logs_.contains("orchestrate: collection done, privileged="));
+    expect_records(
+        {{"INFO", "orchestrate: collection done, privileged="},
+         {"INFO", "orchestrate: code="},
+         {"WARN", "orchestrate: connection failed: WebSocket connection failed: TLS handshake"}});
     EXPECT_TRUE(logs_.contains(fmt::format(", connecting to {}", peer.base_url())));
-    EXPECT_TRUE(logs_.contains("orchestrate: connection failed: WebSocket connection failed: "));
     EXPECT_EQ(peer.next_line(100ms), std::nullopt);  // the peer never got a message
 }
 
@@ -226,9 +237,9 @@ TEST_F(OrchestrateTest, AConnectedRunSendsTheReportAndReportsTheConnectionUntilI
     EXPECT_EQ(final_state["report"], Json::parse(report.payload));
 
     expect_run_started();
-    EXPECT_TRUE(logs_.contains(
-        fmt::format("orchestrate: code={}, connecting to {}", code, peer.base_url())));
-    EXPECT_TRUE(logs_.contains("orchestrate: connected"));
+    expect_records(
+        {{"INFO", fmt::format("orchestrate: code={}, connecting to {}", code, peer.base_url())},
+         {"INFO", "orchestrate: connected"}});
     EXPECT_FALSE(logs_.contains("orchestrate: send failed"));
 }
 

@@ -8,6 +8,7 @@
 
 #include "support/log_capture.hpp"
 #include "support/scoped_env.hpp"
+#include "websocket/log_records.hpp"
 #include "websocket/sample_report.hpp"
 #include "websocket/test_peer.hpp"
 #include "websocket/ws_message.hpp"
@@ -17,6 +18,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::eventually;
+using testing::has_record;
 using testing::LogCapture;
 using testing::run_task;
 using testing::ScopedEnv;
@@ -66,6 +68,14 @@ class WsClientTest : public ::testing::Test {
         return eventually([&] { return logs_.contains("ws: read loop ended"); });
     }
 
+    /// Each line is written at its level with the client's target.
+    void expect_records(const std::vector<std::pair<std::string_view, std::string_view>>& lines) {
+        for (const auto& [level, message] : lines) {
+            EXPECT_TRUE(has_record(logs_, level, "tolvane_diagnostic_lib::websocket", message))
+                << level << " " << message;
+        }
+    }
+
     LogCapture logs_{"trace"};
     TestPki pki_;
     ScopedEnv trust_{"SSL_CERT_FILE", pki_.ca_file().string()};
@@ -101,6 +111,16 @@ TEST_F(WsClientTest, SendsTheReportAndFollowsStatusMessagesUntilTheServerCloses)
                   R"(ws: close received: Some(CloseFrame { code: 1000, reason: "bye" }))"}));
     EXPECT_LT(position_of(logs_, "ws: close received"), position_of(logs_, "ws: read loop ended"));
     EXPECT_FALSE(logs_.contains("ws: read error"));
+    expect_records({{"INFO", "ws: connecting to wss://"},
+                    {"INFO", "ws: connected, response status=101 Switching Protocols"},
+                    {"INFO", "ws: sending diagnostics ("},
+                    {"INFO", "ws: diagnostics sent"},
+                    {"INFO", "ws: read loop started"},
+                    {"DEBUG", "ws: received text: "},
+                    {"INFO", "ws: status update - agent_connected=Some(true)"},
+                    {"DEBUG", "ws: ping received"},
+                    {"INFO", "ws: close received: Some("},
+                    {"INFO", "ws: read loop ended"}});
 
     const auto closed = run_task(runtime_, client.status());
     EXPECT_FALSE(closed.connected);
@@ -117,6 +137,13 @@ TEST_F(WsClientTest, ADroppedConnectionIsAReadError) {
     EXPECT_LT(position_of(logs_, "ws: read error: "), position_of(logs_, "ws: read loop ended"));
     EXPECT_FALSE(logs_.contains("ws: close received"));
     EXPECT_FALSE(run_task(runtime_, client.status()).connected);
+    expect_records({{"ERROR", "ws: read error: "}});
+
+    // The write half stays stored, but the connection under it is gone.
+    const auto sent = run_task(runtime_, client.send_diagnostics(testing::sample_report()));
+    ASSERT_FALSE(sent);
+    EXPECT_TRUE(sent.error().starts_with("Send failed: ")) << sent.error();
+    expect_records({{"ERROR", "ws: send failed: "}});
 }
 
 TEST_F(WsClientTest, AStreamEndingWithoutCloseOnlyEndsTheLoop) {
@@ -146,7 +173,8 @@ TEST_F(WsClientTest, RefusesAServerItsTrustStoreDoesNotVouchFor) {
 
     const auto sent = run_task(runtime_, client.send_diagnostics(testing::sample_report()));
     EXPECT_EQ(sent, std::unexpected(std::string("Not connected")));
-    EXPECT_TRUE(logs_.contains("ws: not connected, cannot send"));
+    expect_records(
+        {{"ERROR", "ws: connection failed: "}, {"ERROR", "ws: not connected, cannot send"}});
 }
 
 TEST_F(WsClientTest, RefusesACertificateForAnotherName) {
