@@ -218,6 +218,18 @@ TEST_F(UpdateCheckTest, EndsWithTheStepsWarningOnEveryFailure) {
          },
          {std::string(INSTALLING),
           "updater: install failed (the signature does not match the downloaded file)"}},
+        {"a signed archive offered over plain http",
+         [&] {
+             publish("0.0.11");
+             auto manifest = read_file(site_.path() / "latest.json");
+             manifest.replace(manifest.find("https://"), 8, "http://");
+             write_file(site_.path() / "latest.json", manifest);
+             return url("latest.json");
+         },
+         {std::string(INSTALLING),
+          fmt::format("updater: install failed (request to http{} failed: Protocol \"http\" not "
+                      "supported",
+                      url("update.tar.gz").substr(std::string_view("https").size()))}},
         {"a signed archive holding a link",
          [&] {
              fs::remove(content_ / "tolvane-diagnostic");
@@ -307,7 +319,13 @@ TEST_F(UpdateCheckTest, RestartRunsTheNewProgramInPlaceOfTheOld) {
 }
 
 TEST(UpdateCheckOnStartup, AimsAtTheBuiltInEndpoint) {
-    // The built-in host lies under a reserved domain, so no answer comes back.
+    // Through a proxy that refuses: the request stays on this machine and no answer comes back.
+    const int proxy_port = closed_port();
+    const auto proxy = fmt::format("http://127.0.0.1:{}", proxy_port);
+    const testing::ScopedEnv https_proxy("https_proxy", proxy);
+    const testing::ScopedEnv https_proxy_upper("HTTPS_PROXY", proxy);
+    const testing::ScopedEnv no_proxy("no_proxy", std::nullopt);
+    const testing::ScopedEnv no_proxy_upper("NO_PROXY", std::nullopt);
     testing::LogCapture logs("tolvane_diagnostic_lib=trace");
     runtime::Runtime runtime(2);
     const auto context = config::generated_context(NO_ASSETS);
@@ -318,6 +336,8 @@ TEST(UpdateCheckOnStartup, AimsAtTheBuiltInEndpoint) {
     EXPECT_THAT(logs.messages(),
                 ElementsAre(CHECKING, StartsWith(fmt::format("updater: check failed (request to {}",
                                                              config::UPDATE_ENDPOINT))));
+    EXPECT_THAT(logs.messages().back(),
+                ::testing::HasSubstr(fmt::format("127.0.0.1 port {}", proxy_port)));
 }
 
 }  // namespace
