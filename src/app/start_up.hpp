@@ -38,7 +38,8 @@ host::ApplicationBuilder application_builder();
 /// time and answers true; answers false for any other name.
 bool invoke_handler(host::Invoke call);
 
-/// Starts the diagnostic run on the host's run time; always succeeds.
+/// Starts the update check, then the diagnostic run, as detached tasks on the host's run time;
+/// always succeeds.
 std::expected<void, std::string> setup_app(host::Application& app);
 
 }  // namespace tolvane::app

@@ -40,9 +40,10 @@ using FinishCallback = std::function<void()>;
 
 class Updater {
   public:
-    /// Asks the first endpoint: nothing when it answers 204 or offers no newer version for the
-    /// target; an error for no answer, another status than success, an unreadable manifest or
-    /// one without the target. Must run on a Runtime worker.
+    /// Asks the endpoints in order until one answers with success or 204: nothing when it
+    /// answers 204 or offers no newer version for the target; an error for no answer or another
+    /// status than success from every endpoint, an unreadable manifest or one without the
+    /// target. Must run on a Runtime worker.
     asio::awaitable<std::expected<std::optional<Update>, std::string>> check() const;
 
     /// Downloads the update's archive (`on_chunk` per received chunk, `on_finish` once it is
