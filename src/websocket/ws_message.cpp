@@ -77,6 +77,9 @@ std::optional<WsMessage> from_array(Json& array) {
 }  // namespace
 
 std::optional<WsMessage> parse_ws_message(std::string_view text) {
+    // The DOM reader would skip a leading byte-order mark; only white space may surround a record.
+    if (text.starts_with("\xEF\xBB\xBF"))
+        return std::nullopt;
     // The DOM keeps only the last of repeated keys, so repeats of our fields are caught while
     // parsing, on the record's own level.
     std::set<std::string> seen_fields;

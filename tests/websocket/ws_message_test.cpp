@@ -72,6 +72,7 @@ TEST(ParseWsMessage, DropsTextsThatAreNotOneValidRecord) {
              R"(["status",null,null,null,true,1])",
              R"(["status",null,null,null,"yes"])",
              "not json",
+             "\xEF\xBB\xBF{\"type\":\"status\"}",
              "",
          }) {
         EXPECT_FALSE(parse_ws_message(text)) << text;
