@@ -1,0 +1,217 @@
+#include "process/run_process.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <utility>
+
+extern char** environ;
+
+namespace tolvane::process {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::error_code last_error() {
+    return {errno, std::generic_category()};
+}
+
+/// A file descriptor closed on destruction.
+class Fd {
+  public:
+    Fd() = default;
+    explicit Fd(int fd) : fd_(fd) {}
+    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Fd& operator=(Fd&& other) noexcept {
+        reset();
+        fd_ = std::exchange(other.fd_, -1);
+        return *this;
+    }
+    ~Fd() { reset(); }
+    int get() const { return fd_; }
+    bool open() const { return fd_ >= 0; }
+    void reset() {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
+
+  private:
+    int fd_ = -1;
+};
+
+struct Pipe {
+    Fd read_end;
+    Fd write_end;
+};
+
+std::expected<Pipe, std::error_code> make_pipe() {
+    int fds[2];
+    // Close-on-exec, so programs started meanwhile by other threads do not hold our ends open.
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return std::unexpected(last_error());
+    return Pipe{Fd(fds[0]), Fd(fds[1])};
+}
+
+/// posix_spawn's file actions and attributes, destroyed on scope exit.
+class SpawnSetup {
+  public:
+    SpawnSetup() {
+        ::posix_spawn_file_actions_init(&actions_);
+        ::posix_spawnattr_init(&attributes_);
+    }
+    ~SpawnSetup() {
+        ::posix_spawn_file_actions_destroy(&actions_);
+        ::posix_spawnattr_destroy(&attributes_);
+    }
+    SpawnSetup(const SpawnSetup&) = delete;
+    SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+    int prepare(int stdout_fd, int stderr_fd) {
+        // A process group of its own, so a program killed at the time limit takes its children.
+        if (int error = ::posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null",
+                                                           O_RDONLY, 0))
+            return error;
+        if (int error = ::posix_spawn_file_actions_adddup2(&actions_, stdout_fd, STDOUT_FILENO))
+            return error;
+        if (int error = ::posix_spawn_file_actions_adddup2(&actions_, stderr_fd, STDERR_FILENO))
+            return error;
+        if (int error = ::posix_spawnattr_setpgroup(&attributes_, 0))
+            return error;
+        return ::posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETPGROUP);
+    }
+
+    const posix_spawn_file_actions_t* actions() const { return &actions_; }
+    const posix_spawnattr_t* attributes() const { return &attributes_; }
+
+  private:
+    posix_spawn_file_actions_t actions_;
+    posix_spawnattr_t attributes_;
+};
+
+std::expected<pid_t, std::error_code> spawn(const std::string& program,
+                                            const std::vector<std::string>& args, const Pipe& out,
+                                            const Pipe& err) {
+    SpawnSetup setup;
+    if (int error = setup.prepare(out.write_end.get(), err.write_end.get()))
+        return std::unexpected(std::error_code(error, std::generic_category()));
+    std::vector<char*> argv;
+    argv.reserve(args.size() + 2);
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    // posix_spawnp searches PATH only for a name without a slash.
+    if (int error = ::posix_spawnp(&pid, program.c_str(), setup.actions(), setup.attributes(),
+                                   argv.data(), environ)) {
+        return std::unexpected(std::error_code(error, std::generic_category()));
+    }
+    return pid;
+}
+
+/// Reads what is available; closes `fd` at the end of the stream or on an error.
+void drain(Fd& fd, std::string& sink) {
+    std::array<char, 65536> buffer;
+    const ssize_t count = ::read(fd.get(), buffer.data(), buffer.size());
+    if (count > 0) {
+        sink.append(buffer.data(), static_cast<std::size_t>(count));
+    } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
+        fd.reset();
+    }
+}
+
+/// The exit status once `pid` has ended, reaped; nothing for another way of ending.
+std::optional<int> reap(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            return std::nullopt;
+    }
+    return WIFEXITED(status) ? std::optional<int>(WEXITSTATUS(status)) : std::nullopt;
+}
+
+void kill_and_reap(pid_t pid) {
+    ::kill(-pid, SIGKILL);
+    ::kill(pid, SIGKILL);
+    reap(pid);
+}
+
+/// Milliseconds until `deadline` for poll(), -1 (for ever) without one, 0 once it has passed.
+int poll_timeout(std::optional<Clock::time_point> deadline) {
+    if (!deadline)
+        return -1;
+    const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
+    return static_cast<int>(std::max<std::chrono::milliseconds::rep>(remaining.count(), 0));
+}
+
+/// Drains both pipes until both streams end and the program has exited. Fails when the
+/// deadline passes first (the program is not reaped yet either way).
+std::expected<void, std::error_code> wait_for_end(pid_t pid, Fd& out, Fd& err, Finished& finished,
+                                                  std::optional<Clock::time_point> deadline) {
+    // Through syscall(): glibc 2.36's <sys/pidfd.h> lacks C linkage for C++.
+    Fd exit_notice(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    if (!exit_notice.open())
+        return std::unexpected(last_error());
+    bool exited = false;
+    while (out.open() || err.open() || !exited) {
+        const int timeout = poll_timeout(deadline);
+        if (timeout == 0)
+            return std::unexpected(std::make_error_code(std::errc::timed_out));
+        std::array<pollfd, 3> watched{{{out.get(), POLLIN, 0},
+                                       {err.get(), POLLIN, 0},
+                                       {exited ? -1 : exit_notice.get(), POLLIN, 0}}};
+        const int ready = ::poll(watched.data(), watched.size(), timeout);
+        if (ready < 0 && errno != EINTR)
+            return std::unexpected(last_error());
+        if (ready <= 0)
+            continue;
+        if (watched[0].revents != 0)
+            drain(out, finished.out);
+        if (watched[1].revents != 0)
+            drain(err, finished.err);
+        if (watched[2].revents != 0)
+            exited = true;
+    }
+    return {};
+}
+
+}  // namespace
+
+std::expected<Finished, std::error_code> run_process(
+    const std::string& program, const std::vector<std::string>& args,
+    std::optional<std::chrono::milliseconds> time_limit) {
+    std::optional<Clock::time_point> deadline;
+    if (time_limit)
+        deadline = Clock::now() + *time_limit;
+    auto out = make_pipe();
+    if (!out)
+        return std::unexpected(out.error());
+    auto err = make_pipe();
+    if (!err)
+        return std::unexpected(err.error());
+    const auto pid = spawn(program, args, *out, *err);
+    if (!pid)
+        return std::unexpected(pid.error());
+    // Only the child writes now, so the streams end when it (and its children) close them.
+    out->write_end.reset();
+    err->write_end.reset();
+
+    Finished finished;
+    if (auto waited = wait_for_end(*pid, out->read_end, err->read_end, finished, deadline);
+        !waited) {
+        kill_and_reap(*pid);
+        return std::unexpected(waited.error());
+    }
+    finished.exit_status = reap(*pid);
+    return finished;
+}
+
+}  // namespace tolvane::process
