@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -74,11 +75,11 @@ std::expected<std::string, std::string> blake2b512(std::string_view data) {
 }  // namespace
 
 std::string key_id_text(const std::array<unsigned char, 8>& key_id) {
-    // minisign prints the id as a little-endian 64-bit number.
-    std::string text;
+    // minisign prints the id as a little-endian 64-bit number, without leading zeros.
+    std::uint64_t number = 0;
     for (auto byte = key_id.rbegin(); byte != key_id.rend(); ++byte)
-        text += fmt::format("{:02X}", *byte);
-    return text;
+        number = number << 8 | *byte;
+    return fmt::format("{:X}", number);
 }
 
 std::expected<PublicKey, std::string> PublicKey::parse(std::string_view base64_file) {

@@ -52,6 +52,13 @@ TEST_F(MinisignTest, KeyIdIsTheOneMinisignNames) {
               "untrusted comment: minisign public key " + key_id_text(key->key_id));
 }
 
+TEST(MinisignKeyId, IsWrittenAsMinisignPrintsIt) {
+    // A little-endian number in upper-case hex without leading zeros, as in the key's comment.
+    EXPECT_EQ(key_id_text({0x0E, 0x80, 0xFE, 0x6B, 0xA9, 0x2D, 0x6F, 0x0D}), "DD6F2DA96BFE80E");
+    EXPECT_EQ(key_id_text({0x9F, 0xF8, 0xBC, 0x39, 0x8A, 0xEC, 0x55, 0xFB}), "FB55EC8A39BCF89F");
+    EXPECT_EQ(key_id_text({0x01, 0, 0, 0, 0, 0, 0, 0}), "1");
+}
+
 TEST_F(MinisignTest, RefusesMalformedPublicKeys) {
     const auto key_file = *decode_base64(key_.pubkey_base64());
     const auto key_line = key_file.substr(key_file.find('\n') + 1);
