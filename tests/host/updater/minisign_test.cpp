@@ -54,7 +54,7 @@ TEST_F(MinisignTest, KeyIdIsTheOneMinisignNames) {
 
 TEST(MinisignKeyId, IsWrittenAsMinisignPrintsIt) {
     // A little-endian number in upper-case hex without leading zeros, as in the key's comment.
-    EXPECT_EQ(key_id_text({0x0E, 0x80, 0xFE, 0x6B, 0xA9, 0x2D, 0x6F, 0x0D}), "DD6F2DA96BFE80E");
+    EXPECT_EQ(key_id_text({0x0E, 0xE8, 0xBF, 0x96, 0xDA, 0xF2, 0xD6, 0x0D}), "DD6F2DA96BFE80E");
     EXPECT_EQ(key_id_text({0x9F, 0xF8, 0xBC, 0x39, 0x8A, 0xEC, 0x55, 0xFB}), "FB55EC8A39BCF89F");
     EXPECT_EQ(key_id_text({0x01, 0, 0, 0, 0, 0, 0, 0}), "1");
 }
