@@ -138,7 +138,7 @@ TEST_F(WindowTest, ProgramOpensItsWindowAtTheConfiguredSizes) {
     ChildProcess program({TOLVANE_PROGRAM, "--first", "two \"words\""},
                          window_environment(*display_, home_, proxy_));
 
-    const auto window = wait_for_window(*display_, "Tolvane Diagnostic");
+    const auto window = wait_for_window(*display_, "Tolvane Diagnostic", {1024, 768});
     ASSERT_TRUE(window) << all_lines(program);
     EXPECT_EQ(window->width, 1024);
     EXPECT_EQ(window->height, 768);

@@ -79,19 +79,19 @@ std::optional<std::pair<int, int>> minimum_size(const XvfbDisplay& display, cons
 
 }  // namespace
 
-std::optional<XWindow> wait_for_window(const XvfbDisplay& display, const std::string& title) {
+std::optional<XWindow> wait_for_window(const XvfbDisplay& display, const std::string& title,
+                                       std::pair<int, int> size) {
     std::optional<XWindow> window;
-    // GTK maps the window at 1 x 1 and then sets its size and size hints.
+    // GTK maps the window at 1 x 1 and then sets its size and size hints, not always at once.
     const auto settled = [&] {
         const auto id = find_window(display, title);
-        const auto size = id ? shown_size(display, *id) : std::nullopt;
-        if (!size || *size == std::pair(1, 1))
+        const auto shown = id ? shown_size(display, *id) : std::nullopt;
+        if (!shown || *shown == std::pair(1, 1))
             return false;
-        window = XWindow{*id, size->first, size->second, minimum_size(display, *id)};
-        return window->minimum_size.has_value();
+        window = XWindow{*id, shown->first, shown->second, minimum_size(display, *id)};
+        return *shown == size && window->minimum_size.has_value();
     };
-    if (!eventually(settled, std::chrono::seconds(60)))
-        return std::nullopt;
+    eventually(settled, std::chrono::seconds(60));
     return window;
 }
 

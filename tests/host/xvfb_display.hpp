@@ -35,8 +35,9 @@ struct XWindow {
     std::optional<std::pair<int, int>> minimum_size;
 };
 
-/// The window titled `title` on `display`, once it is shown with its size and minimum size set;
-/// nothing when that does not happen within the bound.
-std::optional<XWindow> wait_for_window(const XvfbDisplay& display, const std::string& title);
+/// The window titled `title` on `display`, once it is shown at `size` with its minimum size set,
+/// or as last seen when the bound passes first; nothing when it never showed.
+std::optional<XWindow> wait_for_window(const XvfbDisplay& display, const std::string& title,
+                                       std::pair<int, int> size);
 
 }  // namespace tolvane::testing
