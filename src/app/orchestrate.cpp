@@ -10,13 +10,13 @@
 
 #include "app/app_state.hpp"
 #include "app/session_code.hpp"
+#include "config/build_settings.hpp"
 #include "log/log.hpp"
 #include "runtime/runtime.hpp"
 #include "websocket/ws_client.hpp"
 
 namespace tolvane::app {
 
-const std::string_view SUPPORT_SERVER_URL = TOLVANE_SUPPORT_SERVER_URL;
 
 namespace {
 
@@ -95,7 +95,7 @@ asio::awaitable<void> run_session(std::shared_ptr<AppHandle> app, const RunSetti
 }  // namespace
 
 asio::awaitable<void> orchestrate(std::shared_ptr<AppHandle> app) {
-    RunSettings settings{std::string(SUPPORT_SERVER_URL), CONNECTION_STATUS_INTERVAL,
+    RunSettings settings{std::string(config::SUPPORT_SERVER_URL), CONNECTION_STATUS_INTERVAL,
                          collectors::default_section_table()};
     auto run = orchestrate_with(std::move(app), std::move(settings));
     co_await std::move(run);

@@ -16,8 +16,6 @@ namespace tolvane::app {
 
 namespace asio = boost::asio;
 
-/// The support server's base URL, fixed at build time (TOLVANE_SUPPORT_SERVER_URL).
-extern const std::string_view SUPPORT_SERVER_URL;
 
 /// How often the connection status goes to the page once the session is ready.
 inline constexpr std::chrono::seconds CONNECTION_STATUS_INTERVAL{5};
