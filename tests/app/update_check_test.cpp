@@ -1,14 +1,10 @@
 #include "app/update_check.hpp"
 
-#include <fcntl.h>
 #include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -16,9 +12,8 @@
 
 #include "config/build_settings.hpp"
 #include "host/updater/update_fixtures.hpp"
+#include "support/child_process.hpp"
 #include "support/log_capture.hpp"
-
-extern char** environ;
 
 namespace tolvane::app {
 namespace {
@@ -280,42 +275,23 @@ TEST_F(UpdateCheckTest, RestartRunsTheNewProgramInPlaceOfTheOld) {
     fs::copy_file(UPDATE_RESTART_PROBE, program_, fs::copy_options::overwrite_existing);
     publish("0.0.11");
     const auto marker = work_.path() / "marker";
-    const auto output = work_.path() / "stderr";
-    const testing::ScopedEnv marker_variable("UPDATE_MARKER", marker.string());
-    const testing::ScopedEnv log_filter("TOLVANE_LOG", "info");
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, output.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<std::string> words{program_.string(), server_.url("latest.json"),
-                                   key_.pubkey_base64()};
-    std::vector<char*> argv;
-    for (auto& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    ASSERT_EQ(posix_spawn(&pid, program_.c_str(), &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    const bool ended = testing::eventually([&] { return waitpid(pid, &status, WNOHANG) == pid; },
-                                           std::chrono::seconds(60));
-    if (!ended) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
-    ASSERT_TRUE(ended);
+    testing::ChildProcess program(
+        {program_.string(), server_.url("latest.json"), key_.pubkey_base64()},
+        {{"UPDATE_MARKER", marker.string()}, {"TOLVANE_LOG", "info"}});
+    const auto status = program.wait_for_exit(std::chrono::seconds(60));
+    ASSERT_TRUE(status.has_value());
 
     // The new program ran in the old process's place, and the old program wrote nothing after.
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_EQ(read_file(marker), std::to_string(pid) + "\n");
+    EXPECT_EQ(*status, 0);
+    EXPECT_EQ(read_file(marker), std::to_string(program.pid()) + "\n");
     EXPECT_EQ(read_file(program_), testing::NEW_PROGRAM);
-    auto log = read_file(output);
-    while (log.ends_with('\n'))
-        log.pop_back();
-    EXPECT_THAT(log.substr(log.rfind('\n') + 1),
-                ::testing::EndsWith("] updater: update installed, restarting app"))
-        << log;
+    auto lines = program.lines();
+    while (!lines.empty() && lines.back().empty())
+        lines.pop_back();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_THAT(lines.back(), ::testing::EndsWith("] updater: update installed, restarting app"))
+        << ::testing::PrintToString(lines);
 }
 
 TEST(UpdateCheckOnStartup, AimsAtTheBuiltInEndpoint) {

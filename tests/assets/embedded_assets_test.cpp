@@ -3,19 +3,15 @@
 #include <openssl/sha.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "assets/embedded_asset_table.hpp"
 #include "assets/resolve_asset.hpp"
+#include "support/files.hpp"
 
 namespace tolvane::assets {
 namespace {
 
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing::read_file;
 
 std::string sha256_base64(const std::string& bytes) {
     unsigned char digest[SHA256_DIGEST_LENGTH];

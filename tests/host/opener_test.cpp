@@ -6,7 +6,7 @@
 #include "host/opener_plugin.hpp"
 #include "main_context.hpp"
 #include "recorded_replies.hpp"
-#include "websocket/test_peer.hpp"
+#include "support/wait.hpp"
 
 namespace tolvane::testing {
 namespace {

@@ -2,7 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "child_process.hpp"
+#include "support/child_process.hpp"
 
 namespace tolvane::testing {
 namespace {

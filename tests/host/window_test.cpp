@@ -13,13 +13,13 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "child_process.hpp"
 #include "collectors/network/connectivity.hpp"
 #include "config/build_settings.hpp"
 #include "default_url_handler.hpp"
 #include "probe_plugin.hpp"
+#include "support/child_process.hpp"
 #include "support/scoped_env.hpp"
-#include "websocket/test_peer.hpp"
+#include "support/wait.hpp"
 #include "xvfb_display.hpp"
 
 namespace tolvane::testing {

@@ -10,7 +10,7 @@
 
 #include "collectors/command.hpp"
 #include "platform/search_path.hpp"
-#include "websocket/test_peer.hpp"
+#include "support/wait.hpp"
 
 namespace tolvane::testing {
 
@@ -25,8 +25,7 @@ XvfbDisplay::XvfbDisplay() {
         throw std::runtime_error("pipe failed");
     server_ = std::make_unique<ChildProcess>(
         std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0",
-                                 "1280x1024x24", "-nolisten", "tcp"},
-        std::map<std::string, std::string>{});
+                                 "1280x1024x24", "-nolisten", "tcp"});
     ::close(ready[1]);
     pollfd readable{ready[0], POLLIN, 0};
     char number[16] = {};

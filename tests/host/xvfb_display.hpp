@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "child_process.hpp"
+#include "support/child_process.hpp"
 
 namespace tolvane::testing {
 

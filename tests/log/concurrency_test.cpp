@@ -13,6 +13,7 @@
 #include "logger_environment.hpp"
 #include "stderr_capture.hpp"
 #include "support/log_capture.hpp"
+#include "support/wait.hpp"
 
 namespace tolvane::log {
 namespace {
@@ -81,13 +82,8 @@ TEST(ConcurrencyTest, LinesOfConcurrentRecordsNeverInterleave) {
 
 /// Whether `capture` got a record within 10 s.
 bool receives_a_record(const testing::LogCapture& capture) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (capture.records().empty()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::yield();
-    }
-    return true;
+    return testing::eventually([&] { return !capture.records().empty(); },
+                               std::chrono::seconds(10));
 }
 
 TEST(ConcurrencyTest, ReinstallingWhileThreadsLogIsSafe) {

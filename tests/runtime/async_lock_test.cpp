@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "runtime/runtime.hpp"
-#include "test_wait.hpp"
+#include "support/wait.hpp"
 
 namespace tolvane::runtime {
 namespace {

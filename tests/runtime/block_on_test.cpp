@@ -12,7 +12,7 @@
 
 #include "runtime/async_lock.hpp"
 #include "runtime/runtime.hpp"
-#include "test_wait.hpp"
+#include "support/wait.hpp"
 
 namespace tolvane::runtime {
 namespace {

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "support/log_capture.hpp"
-#include "test_wait.hpp"
+#include "support/wait.hpp"
 
 namespace tolvane::runtime {
 namespace {
@@ -88,12 +88,8 @@ TEST(Runtime, AFailingDetachedTaskIsLoggedAndTheRunTimeGoesOn) {
         co_return;
     };
     runtime.spawn(failing());
-    const auto deadline = std::chrono::steady_clock::now() + testing::WAIT_LIMIT;
-    while (!capture.contains("a detached task failed: task broke") &&
-           std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    EXPECT_TRUE(capture.contains("a detached task failed: task broke"));
+    EXPECT_TRUE(testing::eventually(
+        [&] { return capture.contains("a detached task failed: task broke"); }));
     std::promise<void> later;
     auto future = later.get_future();
     auto next = [&]() -> asio::awaitable<void> {

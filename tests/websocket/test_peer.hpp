@@ -6,19 +6,17 @@
 #include <boost/asio/use_future.hpp>
 #include <chrono>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "runtime/runtime.hpp"
+#include "support/python_peer.hpp"
 #include "support/scoped_env.hpp"
+#include "support/wait.hpp"
 
 namespace tolvane::testing {
-
-/// Long enough for any healthy step, short enough that a hang fails the test.
-inline constexpr std::chrono::seconds WAIT_LIMIT{20};
 
 /// A CA and a server certificate for "localhost" signed by it, made with openssl.
 class TestPki {
@@ -36,11 +34,8 @@ class TestPki {
 class WsPeer {
   public:
     WsPeer(std::string_view mode, const TestPki& pki);
-    ~WsPeer();
-    WsPeer(const WsPeer&) = delete;
-    WsPeer& operator=(const WsPeer&) = delete;
 
-    int port() const { return port_; }
+    int port() const { return peer_.port(); }
     /// "wss://localhost:PORT".
     std::string base_url() const;
     /// The peer's next line of output; nothing when none comes within the bound.
@@ -49,23 +44,15 @@ class WsPeer {
     void send_line(std::string_view line);
 
   private:
-    int pid_ = -1;
-    int to_peer_ = -1;
-    int from_peer_ = -1;
-    std::string pending_;
-    int port_ = 0;
+    PythonPeer peer_;
 };
-
-/// Polls `condition` until it holds or the bound passes; whether it held.
-bool eventually(const std::function<bool()>& condition,
-                std::chrono::milliseconds bound = WAIT_LIMIT);
 
 /// Runs `task` on `runtime` and waits for its result within WAIT_LIMIT.
 template <typename T>
 T run_task(runtime::Runtime& runtime, boost::asio::awaitable<T> task) {
     auto future =
         boost::asio::co_spawn(runtime.executor(), std::move(task), boost::asio::use_future);
-    if (future.wait_for(WAIT_LIMIT) != std::future_status::ready) {
+    if (!ready_in_time(future)) {
         throw std::runtime_error("the task did not finish in time");
     }
     return future.get();

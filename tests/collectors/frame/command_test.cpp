@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include "support/fixtures.hpp"
 #include "support/scoped_env.hpp"
+#include "support/wait.hpp"
 
 namespace tolvane::collectors {
 namespace {
@@ -100,11 +100,7 @@ TEST(RunCommand, AProgramPastTheTimeLimitIsKilledWithItsChildren) {
     pid_t grandchild = 0;
     std::ifstream(pid_file) >> grandchild;
     ASSERT_GT(grandchild, 0);
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!process_gone_or_zombie(grandchild) && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(1ms);
-    }
-    EXPECT_TRUE(process_gone_or_zombie(grandchild));
+    EXPECT_TRUE(testing::eventually([&] { return process_gone_or_zombie(grandchild); }, 10s));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "runtime/async_lock.hpp"
+#include "support/wait.hpp"
 
 namespace tolvane::collectors {
 namespace {
@@ -143,7 +144,7 @@ TEST(BlockOnSection, OnAWorkerItBlocksInPlaceWhileTheRunTimesOtherTasksRun) {
     };
     host.spawn(section());
     host.spawn(opener());
-    const bool finished = future.wait_for(20s) == std::future_status::ready;
+    const bool finished = testing::ready_in_time(future);
     open_gate();
     ASSERT_TRUE(finished);
     EXPECT_TRUE(future.get());

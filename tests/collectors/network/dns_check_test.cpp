@@ -5,7 +5,8 @@
 
 #include "collectors/network/connectivity.hpp"
 #include "collectors/section_runtime.hpp"
-#include "python_peer.hpp"
+#include "support/fixtures.hpp"
+#include "support/python_peer.hpp"
 #include "support/scoped_env.hpp"
 
 namespace tolvane::collectors {
@@ -37,7 +38,7 @@ class DnsCheck : public ::testing::Test {
 
     TempDir dir_;
     ScopedEnv hosts_{"CARES_HOSTS", (dir_.path() / "hosts").string()};
-    PythonPeer responder_{testing::peer_script("dns_responder.py")};
+    PythonPeer responder_{testing::fixture_path("network/dns_responder.py")};
 };
 
 TEST_F(DnsCheck, AnswerWithAddressesGivesTrue) {

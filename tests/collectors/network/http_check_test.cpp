@@ -7,7 +7,8 @@
 
 #include "collectors/network/connectivity.hpp"
 #include "collectors/section_runtime.hpp"
-#include "python_peer.hpp"
+#include "support/fixtures.hpp"
+#include "support/python_peer.hpp"
 #include "support/scoped_env.hpp"
 
 namespace tolvane::collectors {
@@ -30,7 +31,7 @@ class HttpCheck : public ::testing::Test {
     ScopedEnv http_proxy_{"http_proxy", std::nullopt};
     ScopedEnv all_proxy_{"ALL_PROXY", std::nullopt};
     ScopedEnv all_proxy_lower_{"all_proxy", std::nullopt};
-    PythonPeer server_{testing::peer_script("http_server.py")};
+    PythonPeer server_{testing::fixture_path("network/http_server.py")};
 };
 
 struct StatusCase {

@@ -4,15 +4,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "collectors/collect.hpp"
 #include "collectors/network/connectivity.hpp"
 #include "collectors/network/macos.hpp"
 #include "collectors/network/network.hpp"
 #include "platform/resolv_conf.hpp"
-#include "python_peer.hpp"
+#include "support/files.hpp"
 #include "support/fixtures.hpp"
+#include "support/python_peer.hpp"
 #include "support/scoped_env.hpp"
 
 namespace tolvane::collectors {
@@ -38,18 +38,14 @@ class NetworkSection : public ::testing::Test {
     }
 
     /// The request targets the loopback proxy was asked for.
-    std::string proxied_targets() const {
-        std::ostringstream text;
-        text << std::ifstream(proxy_log_).rdbuf();
-        return text.str();
-    }
+    std::string proxied_targets() const { return testing::read_file(proxy_log_); }
 
     TempDir recordings_;
     ScopedPathPrefix path_{testing::fixture_path("network/bin").string()};
     ScopedEnv output_dir_{"FAKE_OUTPUT_DIR", recordings_.path().string()};
     ScopedEnv hosts_{"CARES_HOSTS", (recordings_.path() / "hosts").string()};
     fs::path proxy_log_ = recordings_.path() / "proxied";
-    PythonPeer proxy_{testing::peer_script("http_server.py"), {proxy_log_.string()}};
+    PythonPeer proxy_{testing::fixture_path("network/http_server.py"), {proxy_log_.string()}};
     ScopedEnv http_proxy_{"http_proxy", "http://127.0.0.1:" + std::to_string(proxy_.port())};
     ScopedEnv no_proxy_{"no_proxy", std::nullopt};
     ScopedEnv no_proxy_upper_{"NO_PROXY", std::nullopt};

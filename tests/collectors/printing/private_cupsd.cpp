@@ -1,52 +1,22 @@
 #include "private_cupsd.hpp"
 
-#include <fcntl.h>
 #include <fmt/format.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstring>
 #include <fstream>
-#include <sstream>
-#include <thread>
+#include <stdexcept>
 
-extern char** environ;
+#include "support/files.hpp"
+#include "support/wait.hpp"
 
 namespace tolvane::testing {
 namespace {
 
 constexpr std::chrono::seconds START_LIMIT{20};
-constexpr std::chrono::seconds STOP_LIMIT{10};
-constexpr std::chrono::milliseconds POLL_INTERVAL{20};
-
-/// Runs a program with its standard error appended to `log`; its pid, or -1.
-pid_t spawn(const std::vector<std::string>& command, const std::filesystem::path& log) {
-    std::vector<char*> argv;
-    for (const std::string& arg : command)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(),
-                                     O_WRONLY | O_CREAT | O_APPEND, 0644);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    pid_t pid = -1;
-    const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return failed == 0 ? pid : -1;
-}
-
-int wait_for_exit(pid_t pid) {
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 bool can_connect(const std::filesystem::path& socket_path) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -61,10 +31,11 @@ bool can_connect(const std::filesystem::path& socket_path) {
     return connected;
 }
 
-std::string file_text(const std::filesystem::path& path) {
-    std::ostringstream text;
-    text << std::ifstream{path}.rdbuf();
-    return text.str();
+std::string joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const auto& line : lines)
+        text += line + "\n";
+    return text;
 }
 
 }  // namespace
@@ -77,21 +48,6 @@ PrivateCupsd::PrivateCupsd()
       server_root_{"CUPS_SERVERROOT", (dir_.path() / "root").string()} {
     write_configuration();
     start();
-}
-
-PrivateCupsd::~PrivateCupsd() {
-    if (pid_ <= 0)
-        return;
-    ::kill(pid_, SIGTERM);
-    const auto deadline = std::chrono::steady_clock::now() + STOP_LIMIT;
-    while (waitpid(pid_, nullptr, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-            return;
-        }
-        std::this_thread::sleep_for(POLL_INTERVAL);
-    }
 }
 
 void PrivateCupsd::write_configuration() const {
@@ -116,39 +72,40 @@ void PrivateCupsd::write_configuration() const {
 
 void PrivateCupsd::start() {
     const std::filesystem::path& dir = dir_.path();
-    pid_ = spawn({"cupsd", "-f", "-c", (dir / "cupsd.conf").string(), "-s",
-                  (dir / "cups-files.conf").string()},
-                 dir / "log" / "cupsd.out");
-    if (pid_ <= 0) {
+    try {
+        cupsd_ = std::make_unique<ChildProcess>(
+            std::vector<std::string>{"cupsd", "-f", "-c", (dir / "cupsd.conf").string(), "-s",
+                                     (dir / "cups-files.conf").string()});
+    } catch (const std::runtime_error&) {
         problem_ = "cupsd could not be started";
         return;
     }
     if (!wait_until_listening()) {
-        problem_ =
-            fmt::format("cupsd did not listen on {}:\n{}{}", socket_.string(),
-                        file_text(dir / "log" / "cupsd.out"), file_text(dir / "log" / "error_log"));
+        problem_ = fmt::format("cupsd did not listen on {}:\n{}{}", socket_.string(),
+                               joined(cupsd_->lines()), read_file(dir / "log" / "error_log"));
     }
 }
 
 bool PrivateCupsd::wait_until_listening() {
-    const auto deadline = std::chrono::steady_clock::now() + START_LIMIT;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (can_connect(socket_))
-            return true;
-        if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
-            pid_ = -1;
-            return false;
-        }
-        std::this_thread::sleep_for(POLL_INTERVAL);
-    }
-    return false;
+    bool listening = false;
+    eventually(
+        [&] {
+            listening = can_connect(socket_);
+            return listening || cupsd_->wait_for_exit(std::chrono::milliseconds(0)).has_value();
+        },
+        START_LIMIT);
+    return listening;
 }
 
 int PrivateCupsd::admin(const std::string& program, const std::vector<std::string>& args) const {
     std::vector<std::string> command = {program, "-h", socket_.string()};
     command.insert(command.end(), args.begin(), args.end());
-    const pid_t pid = spawn(command, dir_.path() / "log" / "admin.out");
-    return pid > 0 ? wait_for_exit(pid) : -1;
+    try {
+        ChildProcess tool(command);
+        return tool.wait_for_exit(START_LIMIT).value_or(-1);
+    } catch (const std::runtime_error&) {
+        return -1;
+    }
 }
 
 }  // namespace tolvane::testing

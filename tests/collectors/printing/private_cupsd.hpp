@@ -1,12 +1,12 @@
 /// A CUPS scheduler of the test's own: private configuration, folders and socket.
 #pragma once
 
-#include <sys/types.h>
-
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "support/child_process.hpp"
 #include "support/scoped_env.hpp"
 
 namespace tolvane::testing {
@@ -16,9 +16,6 @@ namespace tolvane::testing {
 class PrivateCupsd {
   public:
     PrivateCupsd();
-    ~PrivateCupsd();
-    PrivateCupsd(const PrivateCupsd&) = delete;
-    PrivateCupsd& operator=(const PrivateCupsd&) = delete;
 
     /// Whether the scheduler started and accepts connections; otherwise `problem` says why.
     bool ready() const { return problem_.empty(); }
@@ -27,7 +24,8 @@ class PrivateCupsd {
     const std::filesystem::path& socket() const { return socket_; }
 
     /// Runs a CUPS administration command against this scheduler ("-h <socket>" is put after
-    /// the program name); its exit status, or -1 when it could not run.
+    /// the program name); its exit status (128 + signal when killed), or -1 when it could not
+    /// run or did not end in time.
     int admin(const std::string& program, const std::vector<std::string>& args) const;
 
   private:
@@ -42,7 +40,7 @@ class PrivateCupsd {
     ScopedEnv printer_{"PRINTER", std::nullopt};
     ScopedEnv home_;
     ScopedEnv server_root_;
-    pid_t pid_ = -1;
+    std::unique_ptr<ChildProcess> cupsd_;
     std::string problem_;
 };
 

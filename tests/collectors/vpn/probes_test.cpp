@@ -1,7 +1,4 @@
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -13,10 +10,9 @@
 #include "collectors/section_runtime.hpp"
 #include "collectors/vpn/vpn.hpp"
 #include "platform/fake_proc_tree.hpp"
+#include "support/child_process.hpp"
 #include "support/fixtures.hpp"
 #include "support/scoped_env.hpp"
-
-extern char** environ;
 
 namespace tolvane::collectors {
 namespace {
@@ -210,35 +206,18 @@ TEST_F(VpnProbes, SpotsTheAgentAmongFakeProcesses) {
     EXPECT_FALSE(is_anyconnect_running(temp_.path() / "no-proc"));
 }
 
-/// A copy of sleep started under the given file name, killed on destruction.
-class NamedProcess {
-  public:
-    NamedProcess(const fs::path& dir, const std::string& name) {
-        const fs::path program = dir / name;
-        fs::copy_file("/bin/sleep", program);
-        fs::permissions(program, fs::perms::owner_all);
-        std::string argv0 = program.string();
-        std::string seconds = "300";
-        char* argv[] = {argv0.data(), seconds.data(), nullptr};
-        // posix_spawn returns once the program has been exec'd, so it is visible right away.
-        if (posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv, environ) != 0)
-            pid_ = -1;
-    }
-    ~NamedProcess() {
-        if (pid_ <= 0)
-            return;
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-    }
-    bool started() const { return pid_ > 0; }
-
-  private:
-    pid_t pid_ = -1;
-};
+/// A copy of sleep at `dir`/`name`, to be started under that file name.
+fs::path sleep_named(const fs::path& dir, const std::string& name) {
+    const fs::path program = dir / name;
+    fs::copy_file("/bin/sleep", program);
+    fs::permissions(program, fs::perms::owner_all);
+    return program;
+}
 
 TEST_F(VpnProbes, FindsARealProcessByItsFullLongName) {
-    NamedProcess agent(temp_.path(), "Cisco AnyConnect Secure Mobility Agent");
-    ASSERT_TRUE(agent.started());
+    // posix_spawn returns once the program has been exec'd, so it is visible right away.
+    const testing::ChildProcess agent(
+        {sleep_named(temp_.path(), "Cisco AnyConnect Secure Mobility Agent").string(), "300"});
 
     EXPECT_TRUE(is_anyconnect_running());
 }

@@ -2,41 +2,15 @@
 
 #include <openssl/evp.h>
 
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "collectors/command.hpp"
+#include "support/fixtures.hpp"
 
 namespace tolvane::testing {
-namespace {
-
-std::string fixture(const std::string& name) {
-    const char* root = std::getenv("TOLVANE_FIXTURES");
-    if (root == nullptr)
-        throw std::runtime_error("TOLVANE_FIXTURES is not set");
-    return (std::filesystem::path(root) / "updater" / name).string();
-}
-
-}  // namespace
-
 void run_tool(const std::string& program, const std::vector<std::string>& args) {
     if (!collectors::run_command(program, args))
         throw std::runtime_error(program + " failed");
-}
-
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
-void write_file(const std::filesystem::path& path, std::string_view content) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    if (!out)
-        throw std::runtime_error("cannot write " + path.string());
 }
 
 std::string to_base64(std::string_view bytes) {
@@ -81,7 +55,7 @@ void make_tar_gz(const std::filesystem::path& archive, const std::filesystem::pa
 
 UpdateServer::UpdateServer(const std::filesystem::path& folder)
     : trust_("SSL_CERT_FILE", pki_.ca_file().string()),
-      peer_(fixture("update_server.py"),
+      peer_(fixture_path("updater/update_server.py"),
             {pki_.cert_file().string(), pki_.key_file().string(), folder.string()}) {}
 
 std::string UpdateServer::url(std::string_view path) const {

@@ -8,7 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "collectors/network/python_peer.hpp"
+#include "support/files.hpp"
+#include "support/python_peer.hpp"
 #include "support/scoped_env.hpp"
 #include "websocket/test_peer.hpp"
 
@@ -17,8 +18,6 @@ namespace tolvane::testing {
 /// Runs a tool found on PATH; throws when it fails.
 void run_tool(const std::string& program, const std::vector<std::string>& args);
 
-std::string read_file(const std::filesystem::path& path);
-void write_file(const std::filesystem::path& path, std::string_view content);
 std::string to_base64(std::string_view bytes);
 
 /// A key pair without password made by `minisign -G -W` in its own folder.

@@ -1,4 +1,4 @@
-#include "child_process.hpp"
+#include "support/child_process.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -8,8 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <system_error>
 
 extern char** environ;
 
@@ -41,16 +43,23 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
 }  // namespace
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv,
-                           const std::map<std::string, std::string>& environment) {
+                           const std::map<std::string, std::string>& environment,
+                           ChildStreams streams) {
     int output[2];
     int stop[2];
-    if (::pipe2(output, O_CLOEXEC) != 0 || ::pipe2(stop, O_CLOEXEC) != 0)
-        throw std::runtime_error("pipe failed");
+    int input[2] = {-1, -1};
+    if (::pipe2(output, O_CLOEXEC) != 0 || ::pipe2(stop, O_CLOEXEC) != 0 ||
+        (streams.input && ::pipe2(input, O_CLOEXEC) != 0))
+        throw std::system_error(errno, std::generic_category(), "pipe2");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (streams.input)
+        posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+    else
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, output[1], STDERR_FILENO);
+    if (streams.errors_in_lines)
+        posix_spawn_file_actions_adddup2(&actions, output[1], STDERR_FILENO);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
@@ -63,10 +72,15 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv,
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     ::close(output[1]);
+    if (streams.input)
+        ::close(input[0]);
     if (failure != 0) {
-        ::close(output[0]);
+        for (const int fd : {output[0], stop[0], stop[1], input[1]})
+            if (fd >= 0)
+                ::close(fd);
         throw std::runtime_error("cannot start " + argv.front() + ": " + std::strerror(failure));
     }
+    input_ = input[1];
     exited_fd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
     stop_reading_ = stop[1];
     reader_ = std::thread([this, fd = output[0], stop = stop[0]] { read_output(fd, stop); });
@@ -74,11 +88,13 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv,
 
 ChildProcess::~ChildProcess() {
     ::kill(-pid_, SIGKILL);
-    (void)wait_for_exit(std::chrono::seconds(10));
+    (void)reap(std::chrono::seconds(10));
     // A helper outside the group may still hold the output open: stop reading regardless.
     ::close(stop_reading_);
     reader_.join();
     ::close(exited_fd_);
+    if (input_ >= 0)
+        ::close(input_);
 }
 
 void ChildProcess::read_output(int fd, int stop) {
@@ -135,7 +151,32 @@ std::optional<std::string> ChildProcess::wait_for_line(
     return found;
 }
 
+std::optional<std::string> ChildProcess::next_line(std::chrono::milliseconds bound) {
+    std::unique_lock lock(mutex_);
+    if (!changed_.wait_for(lock, bound,
+                           [&] { return next_line_ < lines_.size() || output_closed_; }) ||
+        next_line_ == lines_.size())
+        return std::nullopt;
+    return lines_[next_line_++];
+}
+
+void ChildProcess::write_line(std::string_view line) {
+    const std::string text = std::string(line) + "\n";
+    if (::write(input_, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+        throw std::system_error(errno, std::generic_category(), "write to the program");
+}
+
 std::optional<int> ChildProcess::wait_for_exit(std::chrono::milliseconds bound) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    const auto status = reap(bound);
+    if (status) {
+        std::unique_lock lock(mutex_);
+        changed_.wait_until(lock, deadline, [&] { return output_closed_; });
+    }
+    return status;
+}
+
+std::optional<int> ChildProcess::reap(std::chrono::milliseconds bound) {
     if (status_)
         return status_;
     pollfd exited{exited_fd_, POLLIN, 0};
