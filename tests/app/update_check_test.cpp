@@ -291,7 +291,7 @@ TEST_F(UpdateCheckTest, RestartRunsTheNewProgramInPlaceOfTheOld) {
         lines.pop_back();
     ASSERT_FALSE(lines.empty());
     EXPECT_THAT(lines.back(), ::testing::EndsWith("] updater: update installed, restarting app"))
-        << ::testing::PrintToString(lines);
+        << program.output();
 }
 
 TEST(UpdateCheckOnStartup, AimsAtTheBuiltInEndpoint) {

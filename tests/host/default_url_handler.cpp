@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "support/files.hpp"
+
 namespace tolvane::testing {
 
 DefaultUrlHandler::DefaultUrlHandler() {
@@ -31,11 +33,7 @@ std::map<std::string, std::string> DefaultUrlHandler::environment() const {
 }
 
 std::vector<std::string> DefaultUrlHandler::opened() const {
-    std::ifstream file(dir_.path() / "opened");
-    std::vector<std::string> urls;
-    for (std::string line; std::getline(file, line);)
-        urls.push_back(line);
-    return urls;
+    return read_lines(dir_.path() / "opened");
 }
 
 }  // namespace tolvane::testing

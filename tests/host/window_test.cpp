@@ -94,13 +94,6 @@ std::map<std::string, std::string> window_environment(const XvfbDisplay& display
     return environment;
 }
 
-std::string all_lines(const ChildProcess& program) {
-    std::string text;
-    for (const auto& line : program.lines())
-        text += line + "\n";
-    return text;
-}
-
 bool is_console_error(std::string_view line) {
     return line.find("CONSOLE ERROR") != std::string_view::npos ||
            line.find("CONSOLE JS ERROR") != std::string_view::npos;
@@ -139,7 +132,7 @@ TEST_F(WindowTest, ProgramOpensItsWindowAtTheConfiguredSizes) {
                          window_environment(*display_, home_, proxy_));
 
     const auto window = wait_for_window(*display_, "Tolvane Diagnostic", {1024, 768});
-    ASSERT_TRUE(window) << all_lines(program);
+    ASSERT_TRUE(window) << program.output();
     EXPECT_EQ(window->width, 1024);
     EXPECT_EQ(window->height, 768);
     EXPECT_EQ(window->minimum_size, std::pair(800, 600));
@@ -159,7 +152,7 @@ TEST_F(WindowTest, ProgramOpensItsWindowAtTheConfiguredSizes) {
     const auto failed = program.wait_for_line(
         [](std::string_view line) { return line.find("updater: check failed (") != line.npos; },
         PAGE_LIMIT);
-    ASSERT_TRUE(failed) << all_lines(program);
+    ASSERT_TRUE(failed) << program.output();
     EXPECT_THAT(*failed, ::testing::HasSubstr(fmt::format(
                              " WARN  tolvane_diagnostic_lib] updater: check failed (request to {} "
                              "failed: ",
@@ -170,7 +163,7 @@ TEST_F(WindowTest, ProgramOpensItsWindowAtTheConfiguredSizes) {
         return line.ends_with(
             "INFO  tolvane_diagnostic_lib] updater: checking for updates on startup");
     });
-    EXPECT_LT(checking, std::ranges::find(all, *failed)) << all_lines(program);
+    EXPECT_LT(checking, std::ranges::find(all, *failed)) << program.output();
 }
 
 /// The gated launchctl holds the collection until the gate, a FIFO, is opened for writing.
@@ -217,13 +210,13 @@ TEST_F(WindowTest, PageTalksToTheHostThroughTheBridge) {
     environment["TOLVANE_TEST_GATE"] = gate.path();
     ChildProcess program({TOLVANE_PROBE_PROGRAM}, environment);
 
-    ASSERT_TRUE(program.wait_for_line(probe_step("listening"), PAGE_LIMIT)) << all_lines(program);
+    ASSERT_TRUE(program.wait_for_line(probe_step("listening"), PAGE_LIMIT)) << program.output();
     ASSERT_TRUE(gate.open());
     // The report comes once the collection is let through; every listener receives it.
     for (const std::string listener : {"first", "second"}) {
         const auto delivery =
             program.wait_for_line(probe_step("event", "listener", listener), PAGE_LIMIT);
-        ASSERT_TRUE(delivery) << all_lines(program);
+        ASSERT_TRUE(delivery) << program.output();
         const auto record = probe_record(*delivery);
         EXPECT_EQ(record->at("event"), "diagnostic-report");
         EXPECT_EQ(record->at("payload"), "object");

@@ -134,6 +134,13 @@ std::vector<std::string> ChildProcess::lines() const {
     return lines_;
 }
 
+std::string ChildProcess::output() const {
+    std::string text;
+    for (const auto& line : lines())
+        text += line + "\n";
+    return text;
+}
+
 std::optional<std::string> ChildProcess::wait_for_line(
     const std::function<bool(std::string_view)>& matches, std::chrono::milliseconds bound) {
     std::unique_lock lock(mutex_);

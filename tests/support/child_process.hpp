@@ -39,6 +39,8 @@ class ChildProcess {
     pid_t pid() const { return pid_; }
 
     std::vector<std::string> lines() const;
+    /// `lines()` as one text, each line ended by a line end: for failure messages.
+    std::string output() const;
 
     /// The first line so far or within `bound` for which `matches` holds.
     std::optional<std::string> wait_for_line(const std::function<bool(std::string_view)>& matches,

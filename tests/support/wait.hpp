@@ -14,9 +14,9 @@ inline constexpr std::chrono::seconds WAIT_LIMIT{20};
 bool eventually(const std::function<bool()>& condition,
                 std::chrono::milliseconds bound = WAIT_LIMIT);
 
-/// Whether `future` is ready within WAIT_LIMIT.
-template <typename T>
-bool ready_in_time(std::future<T>& future) {
+/// Whether `future` (a std::future or std::shared_future) is ready within WAIT_LIMIT.
+template <typename Future>
+bool ready_in_time(const Future& future) {
     return future.wait_for(WAIT_LIMIT) == std::future_status::ready;
 }
 

@@ -16,6 +16,7 @@
 
 #include "collectors/section_runtime.hpp"
 #include "support/log_capture.hpp"
+#include "support/wait.hpp"
 
 namespace tolvane::collectors {
 namespace {
@@ -154,7 +155,7 @@ TEST(CollectAll, ErrorsFollowJoinOrderNotFailureOrder) {
         throw std::runtime_error("first in time");
     };
     table.hardware = [printing_failed_future]() -> HardwareInfo {
-        if (printing_failed_future.wait_for(20s) != std::future_status::ready)
+        if (!testing::ready_in_time(printing_failed_future))
             return {};
         throw 42;  // not even a std::exception
     };
@@ -302,7 +303,7 @@ TEST(CollectAll, ASystemFailureFailsTheCollectionOnlyAfterEveryThreadHasEnded) {
         return {};
     };
     auto collection = std::async(std::launch::async, [&] { return collect_all(false, table); });
-    ASSERT_EQ(system_failing_future.wait_for(20s), std::future_status::ready);
+    ASSERT_TRUE(testing::ready_in_time(system_failing_future));
     // While printing still runs, the failure must not have left collect_all.
     EXPECT_EQ(collection.wait_for(100ms), std::future_status::timeout);
     release_printing.set_value();

@@ -31,13 +31,6 @@ bool can_connect(const std::filesystem::path& socket_path) {
     return connected;
 }
 
-std::string joined(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const auto& line : lines)
-        text += line + "\n";
-    return text;
-}
-
 }  // namespace
 
 PrivateCupsd::PrivateCupsd()
@@ -82,7 +75,7 @@ void PrivateCupsd::start() {
     }
     if (!wait_until_listening()) {
         problem_ = fmt::format("cupsd did not listen on {}:\n{}{}", socket_.string(),
-                               joined(cupsd_->lines()), read_file(dir / "log" / "error_log"));
+                               cupsd_->output(), read_file(dir / "log" / "error_log"));
     }
 }
 

@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +9,7 @@
 #include "collectors/section_runtime.hpp"
 #include "collectors/security/security.hpp"
 #include "platform/fake_proc_tree.hpp"
+#include "support/files.hpp"
 #include "support/fixtures.hpp"
 #include "support/scoped_env.hpp"
 
@@ -51,13 +51,7 @@ class SecurityProbes : public ::testing::Test {
         fs::create_directories(tree() / path.relative_path());
     }
 
-    Texts calls() const {
-        Texts lines;
-        std::ifstream log(temp_.path() / "calls");
-        for (std::string line; std::getline(log, line);)
-            lines.push_back(line);
-        return lines;
-    }
+    Texts calls() const { return testing::read_lines(temp_.path() / "calls"); }
 
     TempDir temp_;
     ScopedEnv call_log_{"TOLVANE_CALL_LOG", (temp_.path() / "calls").string()};

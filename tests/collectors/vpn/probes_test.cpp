@@ -11,6 +11,7 @@
 #include "collectors/vpn/vpn.hpp"
 #include "platform/fake_proc_tree.hpp"
 #include "support/child_process.hpp"
+#include "support/files.hpp"
 #include "support/fixtures.hpp"
 #include "support/scoped_env.hpp"
 
@@ -68,13 +69,7 @@ class VpnProbes : public ::testing::Test {
         fs::create_directories(tree() / path.relative_path());
     }
 
-    Texts calls() const {
-        Texts lines;
-        std::ifstream log(temp_.path() / "calls");
-        for (std::string line; std::getline(log, line);)
-            lines.push_back(line);
-        return lines;
-    }
+    Texts calls() const { return testing::read_lines(temp_.path() / "calls"); }
 
     platform::MachineRoots roots() const { return {tree(), proc()}; }
 
