@@ -9,6 +9,7 @@
 
 #include "app/start_up.hpp"
 #include "recorded_replies.hpp"
+#include "support/fixtures.hpp"
 #include "support/scoped_env.hpp"
 #include "websocket/test_peer.hpp"
 
@@ -33,7 +34,7 @@ class CommandTasksTest : public ::testing::Test {
     }
 
     // The osascript stand-in runs the decoded command line with sh.
-    ScopedPathPrefix osascript_{std::string(std::getenv("TOLVANE_FIXTURES")) + "/app"};
+    ScopedPathPrefix osascript_{fixture_path("app").string()};
     TempDir dir_;
     const std::string marker_ = (dir_.path() / "ran").string();
     runtime::Runtime runtime_{2};

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 
 #include "app/commands.hpp"
+#include "support/fixtures.hpp"
 #include "support/log_capture.hpp"
 #include "support/scoped_env.hpp"
 #include "websocket/test_peer.hpp"
@@ -59,7 +59,7 @@ class PrivilegedCommandTest : public ::testing::Test {
         return run_task(runtime_, run_privileged_command(std::move(cmd), std::move(args)));
     }
 
-    ScopedPathPrefix fixtures_{std::string(std::getenv("TOLVANE_FIXTURES")) + "/app"};
+    ScopedPathPrefix fixtures_{testing::fixture_path("app").string()};
     LogCapture logs_{"info"};
     runtime::Runtime runtime_{2};
 };

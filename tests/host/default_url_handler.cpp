@@ -1,9 +1,9 @@
 #include "default_url_handler.hpp"
 
-#include <cstdlib>
 #include <fstream>
 
 #include "support/files.hpp"
+#include "support/fixtures.hpp"
 
 namespace tolvane::testing {
 
@@ -11,8 +11,7 @@ DefaultUrlHandler::DefaultUrlHandler() {
     const auto applications = dir_.path() / "data" / "applications";
     std::filesystem::create_directories(applications);
     std::filesystem::create_directories(dir_.path() / "config");
-    const std::string recorder =
-        std::string(std::getenv("TOLVANE_FIXTURES")) + "/host/opener/record-url";
+    const std::string recorder = fixture_path("host/opener/record-url").string();
     std::ofstream(applications / "tolvane-test-opener.desktop")
         << "[Desktop Entry]\nType=Application\nName=Test opener\nNoDisplay=true\n"
         << "Exec=" << recorder << " %u\n"

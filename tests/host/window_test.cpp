@@ -18,6 +18,7 @@
 #include "default_url_handler.hpp"
 #include "probe_plugin.hpp"
 #include "support/child_process.hpp"
+#include "support/fixtures.hpp"
 #include "support/scoped_env.hpp"
 #include "support/wait.hpp"
 #include "xvfb_display.hpp"
@@ -205,8 +206,7 @@ TEST_F(WindowTest, PageTalksToTheHostThroughTheBridge) {
     auto environment = window_environment(*display_, home_, proxy_);
     for (const auto& [name, value] : url_handler.environment())
         environment[name] = value;
-    environment["PATH"] =
-        std::string(std::getenv("TOLVANE_FIXTURES")) + "/host/gated:" + std::getenv("PATH");
+    environment["PATH"] = fixture_path("host/gated").string() + ":" + std::getenv("PATH");
     environment["TOLVANE_TEST_GATE"] = gate.path();
     ChildProcess program({TOLVANE_PROBE_PROGRAM}, environment);
 

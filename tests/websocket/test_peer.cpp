@@ -1,7 +1,6 @@
 #include "websocket/test_peer.hpp"
 
-#include <cstdlib>
-
+#include "support/child_process.hpp"
 #include "support/fixtures.hpp"
 
 namespace tolvane::testing {
@@ -14,9 +13,9 @@ std::filesystem::path fixture(std::string_view name) {
 }  // namespace
 
 TestPki::TestPki() {
-    const auto command = fixture("make_test_certs.sh").string() + " '" + dir_.path().string() + "'";
-    if (std::system(command.c_str()) != 0)
-        throw std::runtime_error("making test certificates");
+    ChildProcess maker({fixture("make_test_certs.sh").string(), dir_.path().string()});
+    if (maker.wait_for_exit(WAIT_LIMIT) != 0)
+        throw std::runtime_error("making test certificates failed:\n" + maker.output());
 }
 
 WsPeer::WsPeer(std::string_view mode, const TestPki& pki)
