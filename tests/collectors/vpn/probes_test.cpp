@@ -210,7 +210,7 @@ fs::path sleep_named(const fs::path& dir, const std::string& name) {
 }
 
 TEST_F(VpnProbes, FindsARealProcessByItsFullLongName) {
-    // posix_spawn returns once the program has been exec'd, so it is visible right away.
+    // The program is exec'd before the constructor returns, so it is visible right away.
     const testing::ChildProcess agent(
         {sleep_named(temp_.path(), "Cisco AnyConnect Secure Mobility Agent").string(), "300"});
 
