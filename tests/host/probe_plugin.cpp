@@ -56,6 +56,21 @@ constexpr std::string_view PROBE_SCRIPT = R"js((() => {
         report({ step: "event", listener, event: event.event, payload: typeof event.payload }),
       );
     }
+    // What the page shows once the run's report has arrived: the session card and the tabs.
+    await bridge.listen("diagnostic-report", async (event) => {
+      const tabs = () => [...document.querySelectorAll("[role=tab]")].map((tab) => tab.textContent);
+      const deadline = Date.now() + 10000;
+      while (tabs().length === 0 && Date.now() < deadline) {
+        await new Promise((resolve) => setTimeout(resolve, 50));
+      }
+      const text = document.body.textContent;
+      report({
+        step: "shown",
+        supportCode: text.includes("Support Code"),
+        tabs: tabs(),
+        hostname: text.includes(event.payload.system.hostname),
+      });
+    });
     report({ step: "listening" });
   });
 })();)js";

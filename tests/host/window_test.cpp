@@ -222,6 +222,15 @@ TEST_F(WindowTest, PageTalksToTheHostThroughTheBridge) {
         EXPECT_EQ(record->at("payload"), "object");
     }
 
+    // The page shows the session card and the report in its tabs.
+    const auto shown = program.wait_for_line(probe_step("shown"), PAGE_LIMIT);
+    ASSERT_TRUE(shown) << program.output();
+    const auto view = probe_record(*shown);
+    EXPECT_EQ(view->at("supportCode"), true);
+    EXPECT_EQ(view->at("hostname"), true);
+    EXPECT_EQ(view->at("tabs"), nlohmann::json({"System", "Hardware", "Network", "Video",
+                                                "Services", "VPN", "Security", "Printing"}));
+
     // Links opened in a new window go to the desktop's default handler.
     EXPECT_TRUE(eventually([&] { return url_handler.opened().size() == 2; }));
     EXPECT_THAT(url_handler.opened(),
