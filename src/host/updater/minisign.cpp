@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/updater/base64.hpp"
+#include "text/white_space.hpp"
 
 namespace tolvane::host::updater {
 namespace {
@@ -18,22 +19,6 @@ constexpr std::string_view PREHASHED_ALGORITHM = "ED";  // Ed25519 over BLAKE2b-
 constexpr std::string_view UNTRUSTED_PREFIX = "untrusted comment: ";
 constexpr std::string_view TRUSTED_PREFIX = "trusted comment: ";
 constexpr std::size_t SIGNATURE_SIZE = 64;
-
-/// The file's lines, a final line break and carriage returns before it dropped.
-std::vector<std::string_view> lines_of(std::string_view text) {
-    std::vector<std::string_view> lines;
-    while (!text.empty()) {
-        const auto end = text.find('\n');
-        auto line = text.substr(0, end);
-        if (line.ends_with('\r'))
-            line.remove_suffix(1);
-        lines.push_back(line);
-        if (end == std::string_view::npos)
-            break;
-        text.remove_prefix(end + 1);
-    }
-    return lines;
-}
 
 std::expected<std::string, std::string> decode_file(std::string_view base64_file,
                                                     std::string_view what) {
@@ -86,7 +71,7 @@ std::expected<PublicKey, std::string> PublicKey::parse(std::string_view base64_f
     const auto file = decode_file(base64_file, "public key");
     if (!file)
         return std::unexpected(file.error());
-    const auto lines = lines_of(*file);
+    const auto lines = text::split_lines(*file);
     if (lines.size() != 2 || !lines[0].starts_with(UNTRUSTED_PREFIX))
         return std::unexpected("the public key is not a two-line minisign public-key file");
     const auto key_line = decode_base64(lines[1]);
@@ -106,7 +91,7 @@ std::expected<void, std::string> verify_signature(const PublicKey& key,
     const auto file = decode_file(base64_signature_file, "signature");
     if (!file)
         return std::unexpected(file.error());
-    const auto lines = lines_of(*file);
+    const auto lines = text::split_lines(*file);
     if (lines.size() != 4 || !lines[0].starts_with(UNTRUSTED_PREFIX) ||
         !lines[2].starts_with(TRUSTED_PREFIX)) {
         return std::unexpected("the signature is not a minisign signature file");
