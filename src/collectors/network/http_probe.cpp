@@ -1,9 +1,6 @@
 #include "collectors/network/http_probe.hpp"
 
-#include <curl/curl.h>
-
-#include <memory>
-#include <mutex>
+#include "http/curl_handle.hpp"
 
 namespace tolvane::collectors {
 namespace {
@@ -21,22 +18,13 @@ std::size_t stop_at_body(char*, std::size_t, std::size_t, void* user_data) {
 }  // namespace
 
 std::optional<long> http_get_status(const std::string& url, HttpLimits limits) {
-    static std::once_flag library_ready;
-    std::call_once(library_ready, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-
-    const std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(),
-                                                                   curl_easy_cleanup);
+    const auto curl = http::new_get_handle(url.c_str());
     if (!curl)
         return std::nullopt;
     Exchange exchange;
     auto* handle = curl.get();
-    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect.count()));
     curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.total.count()));
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, stop_at_body);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &exchange);
 

@@ -1,11 +1,10 @@
 #include "host/updater/https_get.hpp"
 
-#include <curl/curl.h>
 #include <fmt/format.h>
 
 #include <cstdlib>
-#include <memory>
-#include <mutex>
+
+#include "http/curl_handle.hpp"
 
 namespace tolvane::host::updater {
 namespace {
@@ -46,23 +45,14 @@ std::size_t receive(char* data, std::size_t size, std::size_t count, void* user_
 
 std::expected<HttpResponse, std::string> https_get(const std::string& url, std::size_t max_body,
                                                    const ChunkCallback& on_chunk) {
-    static std::once_flag library_ready;
-    std::call_once(library_ready, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-
-    const std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(),
-                                                                   curl_easy_cleanup);
+    const auto curl = http::new_get_handle(url.c_str());
     if (!curl)
         return std::unexpected("cannot create an HTTP client");
     auto* handle = curl.get();
     Transfer transfer{.handle = handle, .max_body = max_body, .on_chunk = &on_chunk};
     char error_text[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "https");
     curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, CONNECT_LIMIT_MS);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, LOW_SPEED_BYTES);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, LOW_SPEED_SECONDS);
