@@ -4,9 +4,7 @@
 #include <sys/utsname.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
-#include <cstring>
 #include <set>
 #include <sstream>
 #include <utility>
@@ -14,6 +12,7 @@
 
 #include "platform/file_text.hpp"
 #include "platform/proc_info.hpp"
+#include "text/parse_number.hpp"
 #include "text/utf8.hpp"
 
 namespace tolvane::platform {
@@ -40,6 +39,12 @@ std::optional<std::string> machine_name() {
     return std::string(names.machine) + '\0';
 }
 
+/// A number or structure as the kernel hands it out: its bytes in machine order.
+template <typename Value>
+std::string value_bytes(const Value& value) {
+    return std::string(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
 /// The boot time as a `struct timeval`, from the "btime" line of /proc/stat.
 KernelValues::Producer boot_time(std::filesystem::path stat_path) {
     return [stat_path = std::move(stat_path)]() -> std::optional<std::string> {
@@ -50,24 +55,15 @@ KernelValues::Producer boot_time(std::filesystem::path stat_path) {
         for (std::string line; std::getline(lines, line);) {
             if (!line.starts_with("btime "))
                 continue;
-            const std::string_view digits = std::string_view(line).substr(6);
-            long long seconds = 0;
-            const auto [end, error] =
-                std::from_chars(digits.data(), digits.data() + digits.size(), seconds);
-            if (error != std::errc() || end != digits.data() + digits.size())
+            const auto seconds = text::parse_number<long long>(std::string_view(line).substr(6));
+            if (!seconds)
                 return std::nullopt;
             timeval value{};
-            value.tv_sec = static_cast<time_t>(seconds);
-            return std::string(reinterpret_cast<const char*>(&value), sizeof value);
+            value.tv_sec = static_cast<time_t>(*seconds);
+            return value_bytes(value);
         }
         return std::nullopt;
     };
-}
-
-/// An integer as the kernel hands it out: its bytes in machine order.
-template <typename Integer>
-std::string integer_bytes(Integer value) {
-    return std::string(reinterpret_cast<const char*>(&value), sizeof value);
 }
 
 /// hw.physicalcpu as a 4-byte integer: the distinct (physical id, core id) pairs of
@@ -81,7 +77,7 @@ KernelValues::Producer physical_cpu_count(std::filesystem::path proc_root) {
         }
         if (cores.empty())
             return std::nullopt;
-        return integer_bytes(static_cast<std::uint32_t>(cores.size()));
+        return value_bytes(static_cast<std::uint32_t>(cores.size()));
     };
 }
 
@@ -92,7 +88,7 @@ KernelValues::Producer memory_size(std::filesystem::path proc_root) {
         const auto total = meminfo.find("MemTotal");
         if (total == meminfo.end())
             return std::nullopt;
-        return integer_bytes(std::uint64_t{total->second});
+        return value_bytes(std::uint64_t{total->second});
     };
 }
 

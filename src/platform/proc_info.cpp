@@ -1,9 +1,9 @@
 #include "platform/proc_info.hpp"
 
-#include <charconv>
 #include <limits>
 
 #include "platform/file_text.hpp"
+#include "text/parse_number.hpp"
 #include "text/white_space.hpp"
 
 namespace tolvane::platform {
@@ -21,15 +21,6 @@ void for_each_field(std::string_view content, Visit visit) {
     }
 }
 
-template <typename Number>
-std::optional<Number> parse_number(std::string_view text) {
-    Number value{};
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
-}
-
 }  // namespace
 
 std::vector<CpuinfoEntry> parse_cpuinfo(std::string_view text) {
@@ -45,7 +36,7 @@ std::vector<CpuinfoEntry> parse_cpuinfo(std::string_view text) {
         if (key == "model name") {
             entry.model_name = value;
         } else if (key == "cpu MHz") {
-            entry.mhz = parse_number<double>(value);
+            entry.mhz = text::parse_number<double>(value);
         } else if (key == "physical id") {
             entry.physical_id = std::string{value};
         } else if (key == "core id") {
@@ -66,7 +57,7 @@ Meminfo parse_meminfo(std::string_view text) {
         const bool in_kib = value.ends_with(" kB");
         if (in_kib)
             value.remove_suffix(3);
-        const auto number = parse_number<std::uint64_t>(text::trim_white_space(value));
+        const auto number = text::parse_number<std::uint64_t>(text::trim_white_space(value));
         if (!number)
             return;
         if (!in_kib) {

@@ -1,11 +1,11 @@
 #include "platform/process_list.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <optional>
 #include <system_error>
 
 #include "platform/file_text.hpp"
+#include "text/parse_number.hpp"
 #include "text/utf8.hpp"
 #include "text/white_space.hpp"
 
@@ -21,10 +21,8 @@ std::string_view base_name(std::string_view path) {
 }
 
 std::optional<int> pid_of(const std::filesystem::path& entry) {
-    const std::string name = entry.filename().string();
-    int pid = 0;
-    const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), pid);
-    if (error != std::errc() || end != name.data() + name.size() || pid <= 0)
+    const auto pid = text::parse_number<int>(entry.filename().string());
+    if (!pid || *pid <= 0)
         return std::nullopt;
     return pid;
 }

@@ -1,25 +1,15 @@
 #include "platform/usb_devices.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <system_error>
 #include <tuple>
 
 #include "platform/file_text.hpp"
+#include "text/parse_number.hpp"
 #include "text/utf8.hpp"
 
 namespace tolvane::platform {
 namespace {
-
-template <typename Number>
-std::optional<Number> parse_number(std::string_view text, int base) {
-    Number value{};
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-    if (error != std::errc{} || end != text.data() + text.size() || text.empty()) {
-        return std::nullopt;
-    }
-    return value;
-}
 
 // A sysfs attribute without its final line feed; nothing when the file is missing.
 std::optional<std::string> read_attribute(const std::filesystem::path& device_dir,
@@ -34,7 +24,7 @@ template <typename Number>
 std::optional<Number> read_number_attribute(const std::filesystem::path& device_dir,
                                             const char* name, int base) {
     const auto text = read_attribute(device_dir, name);
-    return text ? parse_number<Number>(*text, base) : std::nullopt;
+    return text ? text::parse_number<Number>(*text, base) : std::nullopt;
 }
 
 std::optional<UsbDeviceNode> read_device(const std::filesystem::path& device_dir,
@@ -74,19 +64,20 @@ void attach(std::vector<UsbDeviceNode>& siblings, UsbDeviceNode device) {
 
 std::optional<std::vector<std::uint8_t>> port_path_of(std::string_view entry_name) {
     if (entry_name.starts_with("usb")) {
-        if (!parse_number<unsigned>(entry_name.substr(3), 10))
+        if (!text::parse_number<unsigned>(entry_name.substr(3)))
             return std::nullopt;
         return std::vector<std::uint8_t>{};
     }
     const auto dash = entry_name.find('-');
-    if (dash == std::string_view::npos || !parse_number<unsigned>(entry_name.substr(0, dash), 10)) {
+    if (dash == std::string_view::npos ||
+        !text::parse_number<unsigned>(entry_name.substr(0, dash))) {
         return std::nullopt;
     }
     std::vector<std::uint8_t> ports;
     std::string_view rest = entry_name.substr(dash + 1);
     while (true) {
         const auto dot = rest.find('.');
-        const auto port = parse_number<std::uint8_t>(rest.substr(0, dot), 10);
+        const auto port = text::parse_number<std::uint8_t>(rest.substr(0, dot));
         if (!port)
             return std::nullopt;
         ports.push_back(*port);

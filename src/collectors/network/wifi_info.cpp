@@ -1,9 +1,8 @@
 #include <fmt/format.h>
 
-#include <charconv>
-
 #include "collectors/command.hpp"
 #include "collectors/network/macos.hpp"
+#include "text/parse_number.hpp"
 #include "text/white_space.hpp"
 
 namespace tolvane::collectors {
@@ -14,13 +13,9 @@ std::optional<std::int32_t> parse_signal(std::string_view text) {
     const bool plus = text.starts_with('+');
     if (plus)
         text.remove_prefix(1);
-    if (text.empty() || (plus && text.starts_with('-')))
+    if (plus && text.starts_with('-'))
         return std::nullopt;
-    std::int32_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
+    return text::parse_number<std::int32_t>(text);
 }
 
 }  // namespace
