@@ -34,27 +34,26 @@ using ThreadResult = std::optional<std::expected<Record, CapturedFailure>>;
 /// One row of the section table beside its collector.
 template <typename Record>
 struct Section {
-    std::string_view label;        // in the thread's first line
-    std::string_view thread_name;  // in "<name> thread panicked"
-    std::string_view module;
+    std::string_view label;   // in the thread's first line
+    std::string_view module;  // in "<module> thread panicked" and in the error entry
     std::string_view message;
     Record (*fallback)();
 };
 
 constexpr std::string_view SYSTEM_LABEL = "system";
-constexpr Section<HardwareInfo> HARDWARE{"hardware", "hardware", "hardware",
-                                         "Panic during hardware collection", hardware_fallback};
-constexpr Section<NetworkInfo> NETWORK{"network", "network", "network",
-                                       "Panic during network collection", network_fallback};
-constexpr Section<VideoInfo> VIDEO{"video", "video", "video", "Panic during video collection",
+constexpr Section<HardwareInfo> HARDWARE{"hardware", "hardware", "Panic during hardware collection",
+                                         hardware_fallback};
+constexpr Section<NetworkInfo> NETWORK{"network", "network", "Panic during network collection",
+                                       network_fallback};
+constexpr Section<VideoInfo> VIDEO{"video", "video", "Panic during video collection",
                                    video_fallback};
-constexpr Section<ServicesInfo> SERVICES{"services", "services", "services",
-                                         "Panic during services collection", services_fallback};
-constexpr Section<VpnInfo> VPN{"VPN", "vpn", "vpn", "Panic during VPN collection", vpn_fallback};
-constexpr Section<SecurityInfo> SECURITY{"security", "security", "security",
-                                         "Panic during security collection", security_fallback};
-constexpr Section<PrintingInfo> PRINTING{"printing", "printing", "printing",
-                                         "Panic during printing collection", printing_fallback};
+constexpr Section<ServicesInfo> SERVICES{"services", "services", "Panic during services collection",
+                                         services_fallback};
+constexpr Section<VpnInfo> VPN{"VPN", "vpn", "Panic during VPN collection", vpn_fallback};
+constexpr Section<SecurityInfo> SECURITY{"security", "security", "Panic during security collection",
+                                         security_fallback};
+constexpr Section<PrintingInfo> PRINTING{"printing", "printing", "Panic during printing collection",
+                                         printing_fallback};
 
 /// The body of every section thread: the first line, then the collector. With `capture`, a
 /// failure escaping the collector becomes the failure mark; otherwise, like any failure outside
@@ -115,7 +114,7 @@ template <typename Record>
 Record take_captured(ThreadResult<Record>& result, const Section<Record>& section,
                      ErrorList& errors) {
     if (!result)
-        throw CollectionFailed(fmt::format("{} thread panicked", section.thread_name));
+        throw CollectionFailed(fmt::format("{} thread panicked", section.module));
     if (*result)
         return std::move(**result);
     {
