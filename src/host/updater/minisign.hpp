@@ -18,7 +18,8 @@ struct PublicKey {
     static std::expected<PublicKey, std::string> parse(std::string_view base64_file);
 };
 
-/// The key id as minisign prints it (16 upper-case hex digits).
+/// The key id as minisign prints it: a little-endian number in upper-case hex, without leading
+/// zeros.
 std::string key_id_text(const std::array<unsigned char, 8>& key_id);
 
 /// Checks `data` against the Base64 of a minisign signature file made with `key`: the key id,
