@@ -12,15 +12,19 @@ bool LockCore::can_acquire(bool exclusive) const {
     return exclusive ? !writer_ && readers_ == 0 : !writer_;
 }
 
-bool LockCore::try_acquire(bool exclusive) {
-    std::lock_guard lock(mutex_);
-    if (!waiters_.empty() || !can_acquire(exclusive))
-        return false;
+void LockCore::take(bool exclusive) {
     if (exclusive) {
         writer_ = true;
     } else {
         ++readers_;
     }
+}
+
+bool LockCore::try_acquire(bool exclusive) {
+    std::lock_guard lock(mutex_);
+    if (!waiters_.empty() || !can_acquire(exclusive))
+        return false;
+    take(exclusive);
     return true;
 }
 
@@ -32,11 +36,7 @@ void LockCore::enqueue(bool exclusive, std::move_only_function<void()> resume) {
             return;
         }
         // Freed between the first try and the suspension.
-        if (exclusive) {
-            writer_ = true;
-        } else {
-            ++readers_;
-        }
+        take(exclusive);
     }
     resume();
 }
@@ -67,11 +67,7 @@ void LockCore::release(bool exclusive) {
         while (!waiters_.empty() && can_acquire(waiters_.front().exclusive)) {
             Waiter next = std::move(waiters_.front());
             waiters_.pop_front();
-            if (next.exclusive) {
-                writer_ = true;
-            } else {
-                ++readers_;
-            }
+            take(next.exclusive);
             granted.push_back(std::move(next.resume));
         }
     }

@@ -37,6 +37,8 @@ class LockCore {
     };
 
     bool can_acquire(bool exclusive) const;
+    /// Records one more holder; the caller holds `mutex_` and has checked `can_acquire`.
+    void take(bool exclusive);
     void enqueue(bool exclusive, std::move_only_function<void()> resume);
 
     std::mutex mutex_;
