@@ -76,21 +76,20 @@ T run_to_completion(asio::any_io_executor executor, asio::io_context& loop,
         failure = error;
         done = true;
     };
-    if constexpr (std::is_void_v<T>) {
-        asio::co_spawn(executor, std::move(body), std::move(on_done));
+    auto run_until_done = [&] {
         loop.run();
         if (failure)
             std::rethrow_exception(failure);
         if (!done)
             throw std::logic_error("the blocked-on task was abandoned");
+    };
+    if constexpr (std::is_void_v<T>) {
+        asio::co_spawn(executor, std::move(body), std::move(on_done));
+        run_until_done();
     } else {
         std::optional<T> result;
         asio::co_spawn(executor, store_result(std::move(body), result), std::move(on_done));
-        loop.run();
-        if (failure)
-            std::rethrow_exception(failure);
-        if (!done)
-            throw std::logic_error("the blocked-on task was abandoned");
+        run_until_done();
         return std::move(*result);
     }
 }
