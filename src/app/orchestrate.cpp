@@ -5,7 +5,6 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
-#include <optional>
 #include <stdexcept>
 
 #include "app/app_state.hpp"
@@ -16,7 +15,6 @@
 #include "websocket/ws_client.hpp"
 
 namespace tolvane::app {
-
 
 namespace {
 

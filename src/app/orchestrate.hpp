@@ -6,7 +6,6 @@
 #include <chrono>
 #include <memory>
 #include <string>
-#include <string_view>
 
 #include "app/app_handle.hpp"
 #include "collectors/collect.hpp"
@@ -15,7 +14,6 @@
 namespace tolvane::app {
 
 namespace asio = boost::asio;
-
 
 /// How often the connection status goes to the page once the session is ready.
 inline constexpr std::chrono::seconds CONNECTION_STATUS_INTERVAL{5};

@@ -1,7 +1,5 @@
 #include <fmt/format.h>
 
-#include <type_traits>
-
 #include "json/writer.hpp"
 #include "log/log.hpp"
 #include "websocket/ws_client.hpp"
