@@ -2,6 +2,8 @@
 #pragma once
 
 #include <filesystem>
+#include <span>
+#include <string_view>
 
 namespace tolvane::platform {
 
@@ -17,5 +19,9 @@ std::filesystem::path under_root(const std::filesystem::path& root,
 
 /// Whether the path's metadata can be read, following symbolic links; any error counts as absent.
 bool path_exists(const std::filesystem::path& path);
+
+/// Whether any of the absolute paths `paths` exists inside the tree at `root`.
+bool any_path_exists_under(const std::filesystem::path& root,
+                           std::span<const std::string_view> paths);
 
 }  // namespace tolvane::platform

@@ -34,5 +34,17 @@ TEST(PathExists, CountsFilesDirectoriesAndLinkTargetsButNotBrokenLinks) {
     EXPECT_FALSE(path_exists(root / "file" / "below-a-file"));
 }
 
+TEST(AnyPathExistsUnder, LooksForEachPathInsideTheRoot) {
+    testing::TempDir temp;
+    const fs::path& root = temp.path();
+    fs::create_directories(root / "opt" / "present");
+    constexpr std::string_view present[] = {"/opt/missing", "/opt/present"};
+    constexpr std::string_view absent[] = {"/opt/missing", "/opt/also-missing"};
+
+    EXPECT_TRUE(any_path_exists_under(root, present));
+    EXPECT_FALSE(any_path_exists_under(root, absent));
+    EXPECT_FALSE(any_path_exists_under(root, {}));
+}
+
 }  // namespace
 }  // namespace tolvane::platform

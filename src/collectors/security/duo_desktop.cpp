@@ -10,14 +10,6 @@ constexpr std::array<std::string_view, 2> DUO_DESKTOP_INSTALL_PATHS = {
     "/Library/Application Support/Duo/Duo Desktop",
 };
 
-bool duo_desktop_installed(const std::filesystem::path& root) {
-    for (std::string_view path : DUO_DESKTOP_INSTALL_PATHS) {
-        if (platform::path_exists(platform::under_root(root, path)))
-            return true;
-    }
-    return false;
-}
-
 /// The current job label first; the older label only when the current one yields nothing.
 std::optional<std::string> duo_desktop_service_state() {
     if (auto state = launchd_service_state("com.duo.desktop"))
@@ -30,7 +22,8 @@ std::optional<std::string> duo_desktop_service_state() {
 AgentStatus probe_duo_desktop(const platform::MachineRoots& roots) {
     AgentStatus status;
     status.name = "Duo Desktop";
-    status.installed = duo_desktop_installed(roots.file_system);
+    status.installed =
+        platform::any_path_exists_under(roots.file_system, DUO_DESKTOP_INSTALL_PATHS);
     status.service_state = duo_desktop_service_state();
     status.running = status.service_state == "active" || process_running("Duo Desktop", roots.proc);
     return status;

@@ -15,11 +15,8 @@ constexpr std::array<std::string_view, 2> NINJAONE_INSTALL_PATHS = {
 constexpr std::string_view NINJAONE_CLI = "ninjarmm-cli";
 
 bool ninjaone_installed(const std::filesystem::path& root) {
-    for (std::string_view path : NINJAONE_INSTALL_PATHS) {
-        if (platform::path_exists(platform::under_root(root, path)))
-            return true;
-    }
-    return platform::find_program(NINJAONE_CLI).has_value();
+    return platform::any_path_exists_under(root, NINJAONE_INSTALL_PATHS) ||
+           platform::find_program(NINJAONE_CLI).has_value();
 }
 
 /// The CLI's trimmed output, even when that leaves nothing; nothing when the CLI fails.
