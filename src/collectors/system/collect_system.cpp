@@ -60,6 +60,7 @@ SystemInfo collect_system(const KernelValues& kernel) {
     info.uptime_secs = read_uptime(kernel);
     const auto product_version = read_kernel_text(kernel, platform::KERN_OSPRODUCTVERSION);
     info.os_name = product_version ? macos_long_name(*product_version) : "macOS";
+    // A reading of its own, not the name's: each field holds the kernel's answer when it was built.
     info.os_version = read_kernel_text(kernel, platform::KERN_OSPRODUCTVERSION).value_or("Unknown");
     info.os_id = "macos";
     return info;
