@@ -3,8 +3,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <charconv>
 #include <vector>
+
+#include "text/parse_number.hpp"
 
 namespace tolvane::config {
 namespace {
@@ -32,14 +33,13 @@ std::vector<std::string_view> split(std::string_view s, char separator) {
     }
 }
 
-std::expected<std::uint64_t, std::string> parse_number(std::string_view s, std::string_view text) {
-    std::uint64_t value = 0;
+std::expected<std::uint64_t, std::string> parse_version_number(std::string_view s,
+                                                               std::string_view text) {
     const bool leading_zero = s.size() > 1 && s[0] == '0';
-    const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
-    if (!is_numeric(s) || leading_zero || error != std::errc{} || end != s.data() + s.size()) {
+    const auto value = text::parse_number<std::uint64_t>(s);
+    if (!value || leading_zero)
         return std::unexpected(fmt::format("invalid version number '{}' in '{}'", s, text));
-    }
-    return value;
+    return *value;
 }
 
 std::strong_ordering compare_pre_release(std::string_view a, std::string_view b) {
@@ -94,7 +94,7 @@ std::expected<SemanticVersion, std::string> SemanticVersion::parse(std::string_v
     }
     std::uint64_t* fields[] = {&version.major, &version.minor, &version.patch};
     for (std::size_t i = 0; i < 3; ++i) {
-        auto number = parse_number(numbers[i], text);
+        auto number = parse_version_number(numbers[i], text);
         if (!number)
             return std::unexpected(number.error());
         *fields[i] = *number;
