@@ -2,6 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <cstdint>
+
+#include "text/parse_number.hpp"
+
 namespace tolvane::websocket {
 namespace {
 
@@ -67,8 +71,7 @@ std::expected<WsUrl, std::string> parse_ws_url(std::string_view url) {
     }
     if (port.empty()) {
         parts.port = "443";
-    } else if (port.size() > 5 || port.find_first_not_of("0123456789") != std::string_view::npos ||
-               std::stoul(std::string(port)) > 65535) {
+    } else if (port.size() > 5 || !text::parse_number<std::uint16_t>(port)) {
         return std::unexpected(fmt::format("invalid port in URL: {}", url));
     } else {
         parts.port = std::string(port);

@@ -47,9 +47,9 @@ TEST(ParseWsUrl, SplitsHostPortAndTarget) {
 }
 
 TEST(ParseWsUrl, RefusesWhatItCannotConnectToSafely) {
-    for (const char* url :
-         {"ws://support.example/x", "support.example", "wss:///x", "wss://:443/x",
-          "wss://host:99999/", "wss://host:12a/", "wss://[::1/x", "wss://user@host/"}) {
+    for (const char* url : {"ws://support.example/x", "support.example", "wss:///x", "wss://:443/x",
+                            "wss://host:99999/", "wss://host:65536/", "wss://host:+443/",
+                            "wss://host:12a/", "wss://[::1/x", "wss://user@host/"}) {
         EXPECT_FALSE(parse_ws_url(url)) << url;
     }
 }
