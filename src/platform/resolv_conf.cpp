@@ -9,6 +9,7 @@
 
 #include "platform/file_text.hpp"
 #include "text/utf8.hpp"
+#include "text/white_space.hpp"
 
 namespace tolvane::platform {
 namespace {
@@ -26,20 +27,6 @@ constexpr std::array NUMERIC_OPTIONS{
     NumericOption{"timeout", &ResolvConf::timeout_secs, 1, 30},
     NumericOption{"attempts", &ResolvConf::attempts, 1, 5},
 };
-
-std::vector<std::string_view> split_words(std::string_view line) {
-    std::vector<std::string_view> words;
-    std::size_t pos = 0;
-    while (pos < line.size()) {
-        const auto start = line.find_first_not_of(" \t", pos);
-        if (start == std::string_view::npos)
-            break;
-        const auto end = std::min(line.find_first_of(" \t", start), line.size());
-        words.push_back(line.substr(start, end - start));
-        pos = end;
-    }
-    return words;
-}
 
 bool is_label_char(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
@@ -119,7 +106,7 @@ std::expected<void, std::string> apply_search(std::span<const std::string_view> 
 
 std::expected<void, std::string> apply_line(std::string_view line, ResolvConf& conf) {
     const auto comment = line.find_first_of("#;");
-    const auto words = split_words(line.substr(0, comment));
+    const auto words = text::split_blanks(line.substr(0, comment));
     if (words.empty())
         return {};
     const auto keyword = words.front();

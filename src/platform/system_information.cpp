@@ -13,22 +13,6 @@
 namespace tolvane::platform {
 namespace {
 
-// Only blank and tab separate mount table fields: the kernel escapes those inside a field but
-// leaves other white space (a no-break space in a folder name) as it is.
-std::vector<std::string_view> split_blanks(std::string_view line) {
-    std::vector<std::string_view> fields;
-    while (!line.empty()) {
-        const auto start = line.find_first_not_of(" \t");
-        if (start == std::string_view::npos)
-            break;
-        line.remove_prefix(start);
-        const auto end = line.find_first_of(" \t");
-        fields.push_back(line.substr(0, end));
-        line.remove_prefix(end == std::string_view::npos ? line.size() : end);
-    }
-    return fields;
-}
-
 bool is_octal_digit(char c) {
     return c >= '0' && c <= '7';
 }
@@ -102,7 +86,9 @@ MemoryFigures read_memory(const std::filesystem::path& proc_root) {
 std::vector<MountEntry> parse_mounts(std::string_view table) {
     std::vector<MountEntry> mounts;
     for (const auto line : text::split_lines(table)) {
-        const auto fields = split_blanks(line);
+        // The kernel escapes blank and tab inside a field but leaves other white space (a
+        // no-break space in a folder name) as it is.
+        const auto fields = text::split_blanks(line);
         if (fields.size() < 3)
             continue;
         mounts.push_back({.device = decode_mount_field(fields[0]),
@@ -115,7 +101,7 @@ std::vector<MountEntry> parse_mounts(std::string_view table) {
 std::set<std::string, std::less<>> parse_nodev_filesystems(std::string_view listing) {
     std::set<std::string, std::less<>> types;
     for (const auto line : text::split_lines(listing)) {
-        const auto fields = split_blanks(line);
+        const auto fields = text::split_blanks(line);
         if (fields.size() == 2 && fields[0] == "nodev")
             types.emplace(fields[1]);
     }

@@ -48,6 +48,19 @@ TEST(SplitWhiteSpace, DropsEmptyPiecesBetweenRuns) {
     }
 }
 
+TEST(SplitBlanks, SplitsAtBlanksAndTabsOnly) {
+    const SplitCase cases[] = {
+        {"", {}},
+        {" \t ", {}},
+        {"/dev/sda1 / ext4\trw 0 0", {"/dev/sda1", "/", "ext4", "rw", "0", "0"}},
+        {"  nameserver   1.1.1.1  ", {"nameserver", "1.1.1.1"}},
+        {"x\xC2\xA0y\rz /mnt", {"x\xC2\xA0y\rz", "/mnt"}},  // other white space stays
+    };
+    for (const SplitCase& c : cases) {
+        EXPECT_EQ(split_blanks(c.text), c.pieces) << c.text;
+    }
+}
+
 TEST(SplitLines, SplitsAtLineFeedsAndDropsTheCarriageReturnBeforeOne) {
     const SplitCase cases[] = {
         {"", {}},
