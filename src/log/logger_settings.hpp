@@ -1,4 +1,4 @@
-/// What the installed logger decides and writes with; replaced as a whole, read without locks.
+/// What the installed logger decides and writes with; replaced as a whole, never changed in place.
 #pragma once
 
 #include "log/filter.hpp"

@@ -1,4 +1,4 @@
-/// Whole-file reads of small kernel files (/proc, /sys), whose sizes the file system does not know.
+/// Whole-file reads, also of kernel files (/proc, /sys) whose size the file system does not know.
 #pragma once
 
 #include <filesystem>

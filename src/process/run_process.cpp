@@ -75,7 +75,6 @@ class SpawnSetup {
     SpawnSetup& operator=(const SpawnSetup&) = delete;
 
     int prepare(int stdout_fd, int stderr_fd) {
-        // A process group of its own, so a program killed at the time limit takes its children.
         if (int error = ::posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null",
                                                            O_RDONLY, 0))
             return error;
@@ -83,6 +82,7 @@ class SpawnSetup {
             return error;
         if (int error = ::posix_spawn_file_actions_adddup2(&actions_, stderr_fd, STDERR_FILENO))
             return error;
+        // A process group of its own, so a program killed at the time limit takes its children.
         if (int error = ::posix_spawnattr_setpgroup(&attributes_, 0))
             return error;
         return ::posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETPGROUP);
