@@ -12,6 +12,8 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/ip_address.hpp"
+
 namespace tolvane::platform {
 namespace {
 
@@ -34,19 +36,8 @@ void on_addrinfo(void* argument, int status, int /*timeouts*/, ares_addrinfo* in
     }
     std::vector<boost::asio::ip::address> addresses;
     for (const auto* node = info ? info->nodes : nullptr; node; node = node->ai_next) {
-        if (node->ai_family == AF_INET) {
-            boost::asio::ip::address_v4::bytes_type bytes;
-            std::memcpy(bytes.data(),
-                        &reinterpret_cast<const sockaddr_in*>(node->ai_addr)->sin_addr,
-                        bytes.size());
-            addresses.emplace_back(boost::asio::ip::address_v4(bytes));
-        } else if (node->ai_family == AF_INET6) {
-            boost::asio::ip::address_v6::bytes_type bytes;
-            std::memcpy(bytes.data(),
-                        &reinterpret_cast<const sockaddr_in6*>(node->ai_addr)->sin6_addr,
-                        bytes.size());
-            addresses.emplace_back(boost::asio::ip::address_v6(bytes));
-        }
+        if (const auto address = ip_address_of(node->ai_addr))
+            addresses.push_back(*address);
     }
     if (addresses.empty()) {
         lookup.result = std::unexpected("the answer holds no address");

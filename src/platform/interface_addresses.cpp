@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 #include <ifaddrs.h>
 #include <linux/if_packet.h>
-#include <netinet/in.h>
 
 #include <algorithm>
 #include <array>
@@ -11,30 +10,11 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/ip_address.hpp"
 #include "text/utf8.hpp"
 
 namespace tolvane::platform {
 namespace {
-
-namespace ip = boost::asio::ip;
-
-std::optional<ip::address> to_address(const sockaddr* address) {
-    if (address == nullptr)
-        return std::nullopt;
-    if (address->sa_family == AF_INET) {
-        ip::address_v4::bytes_type bytes;
-        std::memcpy(bytes.data(), &reinterpret_cast<const sockaddr_in*>(address)->sin_addr,
-                    bytes.size());
-        return ip::address_v4(bytes);
-    }
-    if (address->sa_family == AF_INET6) {
-        ip::address_v6::bytes_type bytes;
-        std::memcpy(bytes.data(), &reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr,
-                    bytes.size());
-        return ip::address_v6(bytes);  // scope left out: the text form carries no zone
-    }
-    return std::nullopt;
-}
 
 std::string hardware_address_text(const sockaddr_ll& link) {
     std::array<unsigned char, 6> bytes{};
@@ -79,8 +59,9 @@ std::expected<std::vector<InterfaceEntry>, std::string> list_interface_addresses
             entry.hardware_address =
                 hardware_address_text(*reinterpret_cast<const sockaddr_ll*>(record->ifa_addr));
         } else {
-            const auto address = *to_address(record->ifa_addr);
-            auto netmask = to_address(record->ifa_netmask);
+            // No scope: the text form carries no zone.
+            const auto address = *ip_address_of(record->ifa_addr);
+            auto netmask = ip_address_of(record->ifa_netmask);
             if (netmask && netmask->is_v4() != address.is_v4())
                 netmask.reset();
             entry.addresses.push_back(InterfaceAddress{.address = address, .netmask = netmask});
