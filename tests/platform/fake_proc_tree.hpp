@@ -2,9 +2,10 @@
 #pragma once
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
+
+#include "support/files.hpp"
 
 namespace tolvane::testing {
 
@@ -15,19 +16,15 @@ struct FakeProcess {
     std::string exe;                // target of the exe link; no link when empty
 };
 
-inline void write_fake_file(const std::filesystem::path& path, const std::string& content) {
-    std::ofstream(path, std::ios::binary) << content;
-}
-
 /// Adds `<proc_root>/<pid>` with comm, cmdline and exe as the kernel shows them.
 inline void add_fake_process(const std::filesystem::path& proc_root, const FakeProcess& process) {
     const std::filesystem::path dir = proc_root / std::to_string(process.pid);
     std::filesystem::create_directories(dir);
-    write_fake_file(dir / "comm", process.comm + "\n");
+    write_file(dir / "comm", process.comm + "\n");
     std::string cmdline;
     for (const std::string& argument : process.argv)
         cmdline += argument + '\0';
-    write_fake_file(dir / "cmdline", cmdline);
+    write_file(dir / "cmdline", cmdline);
     if (!process.exe.empty())
         std::filesystem::create_symlink(process.exe, dir / "exe");
 }

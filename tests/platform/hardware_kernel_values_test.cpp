@@ -26,7 +26,7 @@ std::string cpuinfo_entry(int processor, const std::string& physical_id,
 class HardwareKernelValues : public ::testing::Test {
   protected:
     std::optional<std::uint32_t> physical_cpus(const std::string& cpuinfo) {
-        testing::write_fake_file(proc_.path() / "cpuinfo", cpuinfo);
+        testing::write_file(proc_.path() / "cpuinfo", cpuinfo);
         return read_kernel_integer<std::uint32_t>(KernelValues{proc_.path()}, HW_PHYSICALCPU);
     }
 
@@ -50,8 +50,7 @@ TEST_F(HardwareKernelValues, PhysicalCpusAbsentWithoutCoreIds) {
 }
 
 TEST_F(HardwareKernelValues, MemorySizeIsTotalMemoryInBytes) {
-    testing::write_fake_file(proc_.path() / "meminfo",
-                             "MemTotal:       16777216 kB\nMemFree: 1 kB\n");
+    testing::write_file(proc_.path() / "meminfo", "MemTotal:       16777216 kB\nMemFree: 1 kB\n");
     const KernelValues values{proc_.path()};
     EXPECT_THAT(read_kernel_integer<std::uint64_t>(values, HW_MEMSIZE), Optional(17'179'869'184u));
     // Read into an integer of another size, as sysctl would refuse it.

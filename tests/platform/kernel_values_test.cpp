@@ -17,7 +17,7 @@ class KernelValuesOnAFakeTree : public ::testing::Test {
   protected:
     void SetUp() override { std::filesystem::create_directories(proc_.path() / "sys/kernel"); }
     void write(const std::string& relative, const std::string& content) {
-        testing::write_fake_file(proc_.path() / relative, content);
+        testing::write_file(proc_.path() / relative, content);
     }
     std::optional<std::string> text(std::string_view name) {
         return read_kernel_text(KernelValues(proc_.path()), name);

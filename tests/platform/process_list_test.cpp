@@ -58,7 +58,7 @@ TEST(ListProcesses, ReadsEveryNumericEntryOfAFakeProcTree) {
     testing::add_fake_process(proc.path(), {2, "kthreadd", {}, ""});
     std::filesystem::create_directories(proc.path() / "sys");
     std::filesystem::create_directories(proc.path() / "77");  // vanished: no comm any more
-    testing::write_fake_file(proc.path() / "uptime", "1.0 2.0\n");
+    testing::write_file(proc.path() / "uptime", "1.0 2.0\n");
 
     std::vector<ProcessEntry> processes = list_processes(proc.path());
     std::ranges::sort(processes, {}, &ProcessEntry::pid);

@@ -34,7 +34,7 @@ constexpr const char* kArmCpuinfo =
 class FakeProc : public ::testing::Test {
   protected:
     void write(const char* name, const std::string& content) {
-        testing::write_fake_file(proc_.path() / name, content);
+        testing::write_file(proc_.path() / name, content);
     }
 
     testing::TempDir proc_;

@@ -68,7 +68,7 @@ class UsbSystemProfileTest : public ::testing::Test {
         std::filesystem::create_directory_symlink(real_dir, devices_dir() / device.entry);
         const auto write = [&](const char* name, const std::string& value) {
             if (!value.empty())
-                testing::write_fake_file(real_dir / name, value + "\n");
+                testing::write_file(real_dir / name, value + "\n");
         };
         write("busnum", device.busnum);
         write("devnum", device.devnum);

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
 
 #include "collectors/network/connectivity.hpp"
 #include "collectors/section_runtime.hpp"
+#include "support/files.hpp"
 #include "support/fixtures.hpp"
 #include "support/python_peer.hpp"
 #include "support/scoped_env.hpp"
@@ -27,7 +27,7 @@ class DnsCheck : public ::testing::Test {
     }
 
     void write(const std::string& name, const std::string& text) {
-        std::ofstream(dir_.path() / name) << text;
+        testing::write_file(dir_.path() / name, text);
     }
 
     bool check(const std::string& domain, const std::string& conf = "resolv.conf") {

@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <ctime>
-#include <fstream>
 
+#include "support/files.hpp"
 #include "support/scoped_env.hpp"
 
 namespace tolvane::collectors {
@@ -45,7 +45,7 @@ class SystemOnAFakeKernel : public ::testing::Test {
         write("stat", "btime " + std::to_string(std::time(nullptr) - 1000) + "\n");
     }
     void write(const std::string& relative, const std::string& content) {
-        std::ofstream(proc_.path() / relative, std::ios::binary) << content;
+        testing::write_file(proc_.path() / relative, content);
     }
     platform::KernelValues kernel() const { return platform::KernelValues(proc_.path()); }
     static platform::KernelValues::Producer bytes(std::string value) {
