@@ -36,8 +36,32 @@ void write_optional_string_field(ObjectWriter& object, std::string_view key,
     }
 }
 
+void write_u64_field(ObjectWriter& object, std::string_view key, std::uint64_t value) {
+    append_u64(object.member(key), value);
+}
+
+void write_f64_field(ObjectWriter& object, std::string_view key, double value) {
+    append_f64(object.member(key), value);
+}
+
 void write_bool_field(ObjectWriter& object, std::string_view key, bool value) {
     append_bool(object.member(key), value);
+}
+
+void write_optional_bool_field(ObjectWriter& object, std::string_view key,
+                               std::optional<bool> value) {
+    auto& out = object.member(key);
+    if (value) {
+        append_bool(out, *value);
+    } else {
+        append_null(out);
+    }
+}
+
+void write_string_list_field(ObjectWriter& object, std::string_view key,
+                             const std::vector<std::string>& values) {
+    append_array(object.member(key), values,
+                 [](std::string& out, const std::string& value) { append_string(out, value); });
 }
 
 }  // namespace tolvane::json

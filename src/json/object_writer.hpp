@@ -1,9 +1,11 @@
 /// Writing a JSON object member by member in a chosen order, and the writers of common members.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tolvane::json {
 
@@ -26,6 +28,14 @@ void write_string_field(ObjectWriter& object, std::string_view key, std::string_
 /// An absent value is written as null.
 void write_optional_string_field(ObjectWriter& object, std::string_view key,
                                  const std::optional<std::string>& value);
+void write_u64_field(ObjectWriter& object, std::string_view key, std::uint64_t value);
+/// A value that is not finite is written as null.
+void write_f64_field(ObjectWriter& object, std::string_view key, double value);
 void write_bool_field(ObjectWriter& object, std::string_view key, bool value);
+/// An absent value is written as null.
+void write_optional_bool_field(ObjectWriter& object, std::string_view key,
+                               std::optional<bool> value);
+void write_string_list_field(ObjectWriter& object, std::string_view key,
+                             const std::vector<std::string>& values);
 
 }  // namespace tolvane::json

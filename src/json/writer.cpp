@@ -42,21 +42,6 @@ void append_scientific(std::string& out, std::string_view digits, int exponent) 
     append_u64(out, static_cast<std::uint64_t>(std::abs(exponent)));
 }
 
-/// Appends a JSON array: `append_element(out, element)` writes each element, in range order.
-template <typename Range, typename AppendElement>
-void append_array(std::string& out, const Range& elements, AppendElement append_element) {
-    out += '[';
-    bool first = true;
-    for (const auto& element : elements) {
-        if (!first) {
-            out += ',';
-        }
-        first = false;
-        append_element(out, element);
-    }
-    out += ']';
-}
-
 template <typename Json>
 void append_value(std::string& out, const Json& value) {
     using nlohmann::detail::value_t;

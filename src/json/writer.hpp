@@ -23,6 +23,21 @@ void append_i64(std::string& out, std::int64_t value);
 void append_bool(std::string& out, bool value);
 void append_null(std::string& out);
 
+/// Appends a JSON array: `append_element(out, element)` writes each element, in range order.
+template <typename Range, typename AppendElement>
+void append_array(std::string& out, const Range& elements, AppendElement append_element) {
+    out += '[';
+    bool first = true;
+    for (const auto& element : elements) {
+        if (!first) {
+            out += ',';
+        }
+        first = false;
+        append_element(out, element);
+    }
+    out += ']';
+}
+
 /// Compact text of any JSON value: object members in the container's order (sorted by key for
 /// `nlohmann::json`, insertion order for `nlohmann::ordered_json`), strings and numbers as above.
 /// Never throws, also not for strings that are not valid UTF-8.

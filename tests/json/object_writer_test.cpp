@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 
 namespace tolvane::json {
@@ -24,11 +25,11 @@ TEST(ObjectWriter, MembersInCallOrderWithNestedObjects) {
     const auto text = object_text([](ObjectWriter& object) {
         write_string_field(object, "z", "last\n");
         ObjectWriter inner(object.member("a\"key"));
-        write_bool_field(inner, "n", true);
+        write_u64_field(inner, "n", 1);
         inner.end();
         write_bool_field(object, "b", false);
     });
-    EXPECT_EQ(text, R"({"z":"last\n","a\"key":{"n":true},"b":false})");
+    EXPECT_EQ(text, R"({"z":"last\n","a\"key":{"n":1},"b":false})");
 }
 
 struct FieldCase {
@@ -45,7 +46,23 @@ TEST(FieldWriters, WriteKeyAndValue) {
         {"optional string absent",
          [](ObjectWriter& o) { write_optional_string_field(o, "k", std::nullopt); },
          R"({"k":null})"},
+        {"u64", [](ObjectWriter& o) { write_u64_field(o, "k", 42); }, R"({"k":42})"},
+        {"f64 whole", [](ObjectWriter& o) { write_f64_field(o, "k", 5.0); }, R"({"k":5.0})"},
+        {"f64 not finite",
+         [](ObjectWriter& o) { write_f64_field(o, "k", std::numeric_limits<double>::infinity()); },
+         R"({"k":null})"},
         {"bool", [](ObjectWriter& o) { write_bool_field(o, "k", true); }, R"({"k":true})"},
+        {"optional bool false", [](ObjectWriter& o) { write_optional_bool_field(o, "k", false); },
+         R"({"k":false})"},
+        {"optional bool absent",
+         [](ObjectWriter& o) { write_optional_bool_field(o, "k", std::nullopt); }, R"({"k":null})"},
+        {"string list",
+         [](ObjectWriter& o) {
+             write_string_list_field(o, "k", {"a", "\"b\""});
+         },
+         R"({"k":["a","\"b\""]})"},
+        {"empty string list", [](ObjectWriter& o) { write_string_list_field(o, "k", {}); },
+         R"({"k":[]})"},
     };
     for (const auto& field : cases) {
         EXPECT_EQ(object_text(field.write), field.text) << field.name;

@@ -1,15 +1,14 @@
-// The report as a JSON value of either kind: nlohmann::json keeps every object's members sorted
-// by key (the value form), nlohmann::ordered_json in the order written here, which is the
-// records' declaration order (the text form).
+// The report's value form: nlohmann::json objects keep their members sorted by key.
 #include <cmath>
 
 #include "collectors/report.hpp"
-#include "json/writer.hpp"
 
 namespace tolvane::collectors {
 namespace {
 
-template <typename Json, typename Element, typename ToValue>
+using Json = nlohmann::json;
+
+template <typename Element, typename ToValue>
 Json array_value(const std::vector<Element>& elements, ToValue to_value) {
     auto array = Json::array();
     for (const auto& element : elements) {
@@ -18,52 +17,43 @@ Json array_value(const std::vector<Element>& elements, ToValue to_value) {
     return array;
 }
 
-template <typename Json>
 void value_string_field(Json& object, std::string_view key, std::string_view value) {
     object[std::string(key)] = value;
 }
 
-template <typename Json>
 void value_optional_string_field(Json& object, std::string_view key,
                                  const std::optional<std::string>& value) {
     object[std::string(key)] = value ? Json(*value) : Json(nullptr);
 }
 
-template <typename Json>
 void value_bool_field(Json& object, std::string_view key, bool value) {
     object[std::string(key)] = value;
 }
 
-template <typename Json>
 void value_u64_field(Json& object, std::string_view key, std::uint64_t value) {
     object[std::string(key)] = value;
 }
 
-template <typename Json>
 void value_f64_field(Json& object, std::string_view key, double value) {
     object[std::string(key)] = std::isfinite(value) ? Json(value) : Json(nullptr);
 }
 
-template <typename Json>
 void value_string_list_field(Json& object, std::string_view key,
                              const std::vector<std::string>& values) {
     object[std::string(key)] =
-        array_value<Json>(values, [](const std::string& value) { return Json(value); });
+        array_value(values, [](const std::string& value) { return Json(value); });
 }
 
-template <typename Json>
 void value_signal_dbm_field(Json& object, std::string_view key,
                             const std::optional<std::int32_t>& value) {
     object[std::string(key)] = value ? Json(std::int64_t{*value}) : Json(nullptr);
 }
 
-template <typename Json>
 void value_mtu_field(Json& object, std::string_view key,
                      const std::optional<std::uint32_t>& value) {
     object[std::string(key)] = value ? Json(std::uint64_t{*value}) : Json(nullptr);
 }
 
-template <typename Json>
 Json value_error(const CollectionError& error) {
     Json object = Json::object();
     value_string_field(object, "module", error.module);
@@ -71,13 +61,11 @@ Json value_error(const CollectionError& error) {
     return object;
 }
 
-template <typename Json>
 void value_errors_field(Json& object, std::string_view key,
                         const std::vector<CollectionError>& errors) {
-    object[std::string(key)] = array_value<Json>(errors, value_error<Json>);
+    object[std::string(key)] = array_value(errors, value_error);
 }
 
-template <typename Json>
 Json value_disk(const DiskInfo& disk) {
     Json object = Json::object();
     value_string_field(object, "name", disk.name);
@@ -89,12 +77,10 @@ Json value_disk(const DiskInfo& disk) {
     return object;
 }
 
-template <typename Json>
 void value_disks_field(Json& object, std::string_view key, const std::vector<DiskInfo>& disks) {
-    object[std::string(key)] = array_value<Json>(disks, value_disk<Json>);
+    object[std::string(key)] = array_value(disks, value_disk);
 }
 
-template <typename Json>
 void value_connectivity_field(Json& parent, std::string_view key,
                               const ConnectivityInfo& connectivity) {
     Json object = Json::object();
@@ -108,7 +94,6 @@ void value_connectivity_field(Json& parent, std::string_view key,
     parent[std::string(key)] = std::move(object);
 }
 
-template <typename Json>
 Json value_service_unit(const ServiceUnit& unit) {
     Json object = Json::object();
     value_string_field(object, "name", unit.name);
@@ -118,7 +103,6 @@ Json value_service_unit(const ServiceUnit& unit) {
     return object;
 }
 
-template <typename Json>
 Json value_failed_unit(const FailedUnit& unit) {
     Json object = Json::object();
     value_string_field(object, "name", unit.name);
@@ -129,18 +113,16 @@ Json value_failed_unit(const FailedUnit& unit) {
     return object;
 }
 
-template <typename Json>
 void value_services_field(Json& parent, std::string_view key, const ServicesInfo& services) {
     Json object = Json::object();
-    object["units"] = array_value<Json>(services.units, value_service_unit<Json>);
-    object["failed_units"] = array_value<Json>(services.failed_units, value_failed_unit<Json>);
+    object["units"] = array_value(services.units, value_service_unit);
+    object["failed_units"] = array_value(services.failed_units, value_failed_unit);
     value_u64_field(object, "total_count", services.total_count);
     value_u64_field(object, "running_count", services.running_count);
     value_u64_field(object, "failed_count", services.failed_count);
     parent[std::string(key)] = std::move(object);
 }
 
-template <typename Json>
 void value_vpn_field(Json& parent, std::string_view key, const VpnInfo& vpn) {
     Json object = Json::object();
     value_bool_field(object, "anyconnect_installed", vpn.anyconnect_installed);
@@ -152,7 +134,6 @@ void value_vpn_field(Json& parent, std::string_view key, const VpnInfo& vpn) {
     parent[std::string(key)] = std::move(object);
 }
 
-template <typename Json>
 Json value_agent_status(const AgentStatus& agent) {
     Json object = Json::object();
     value_string_field(object, "name", agent.name);
@@ -164,15 +145,13 @@ Json value_agent_status(const AgentStatus& agent) {
     return object;
 }
 
-template <typename Json>
 void value_security_field(Json& parent, std::string_view key, const SecurityInfo& security) {
     Json object = Json::object();
-    object["ninjaone"] = value_agent_status<Json>(security.ninjaone);
-    object["duo_desktop"] = value_agent_status<Json>(security.duo_desktop);
+    object["ninjaone"] = value_agent_status(security.ninjaone);
+    object["duo_desktop"] = value_agent_status(security.duo_desktop);
     parent[std::string(key)] = std::move(object);
 }
 
-template <typename Json>
 Json value_printer(const PrinterInfo& printer) {
     Json object = Json::object();
     value_string_field(object, "name", printer.name);
@@ -183,18 +162,16 @@ Json value_printer(const PrinterInfo& printer) {
     return object;
 }
 
-template <typename Json>
 void value_printing_field(Json& parent, std::string_view key, const PrintingInfo& printing) {
     Json object = Json::object();
     value_bool_field(object, "spooler_running", printing.spooler_running);
     value_optional_string_field(object, "spooler_version", printing.spooler_version);
-    object["printers"] = array_value<Json>(printing.printers, value_printer<Json>);
+    object["printers"] = array_value(printing.printers, value_printer);
     value_optional_string_field(object, "default_printer", printing.default_printer);
     value_string_list_field(object, "recent_errors", printing.recent_errors);
     parent[std::string(key)] = std::move(object);
 }
 
-template <typename Json>
 Json value_system(const SystemInfo& system) {
     Json object = Json::object();
     value_string_field(object, "hostname", system.hostname);
@@ -207,7 +184,6 @@ Json value_system(const SystemInfo& system) {
     return object;
 }
 
-template <typename Json>
 Json value_pci_device(const PciDevice& device) {
     Json object = Json::object();
     value_string_field(object, "slot", device.slot);
@@ -221,7 +197,6 @@ Json value_pci_device(const PciDevice& device) {
     return object;
 }
 
-template <typename Json>
 Json value_usb_device(const UsbDevice& device) {
     Json object = Json::object();
     value_string_field(object, "bus", device.bus);
@@ -232,11 +207,10 @@ Json value_usb_device(const UsbDevice& device) {
     return object;
 }
 
-template <typename Json>
 Json value_hardware(const HardwareInfo& hardware) {
     Json object = Json::object();
-    object["pci_devices"] = array_value<Json>(hardware.pci_devices, value_pci_device<Json>);
-    object["usb_devices"] = array_value<Json>(hardware.usb_devices, value_usb_device<Json>);
+    object["pci_devices"] = array_value(hardware.pci_devices, value_pci_device);
+    object["usb_devices"] = array_value(hardware.usb_devices, value_usb_device);
 
     Json cpu = Json::object();
     value_string_field(cpu, "model", hardware.cpu.model);
@@ -257,7 +231,6 @@ Json value_hardware(const HardwareInfo& hardware) {
     return object;
 }
 
-template <typename Json>
 Json value_interface(const NetworkInterface& interface) {
     Json object = Json::object();
     value_string_field(object, "name", interface.name);
@@ -271,7 +244,6 @@ Json value_interface(const NetworkInterface& interface) {
     return object;
 }
 
-template <typename Json>
 Json value_wifi(const std::optional<WifiInfo>& wifi) {
     if (!wifi) {
         return nullptr;
@@ -287,11 +259,10 @@ Json value_wifi(const std::optional<WifiInfo>& wifi) {
     return object;
 }
 
-template <typename Json>
 Json value_network(const NetworkInfo& network) {
     Json object = Json::object();
-    object["interfaces"] = array_value<Json>(network.interfaces, value_interface<Json>);
-    object["wifi"] = value_wifi<Json>(network.wifi);
+    object["interfaces"] = array_value(network.interfaces, value_interface);
+    object["wifi"] = value_wifi(network.wifi);
     value_string_list_field(object, "dns_resolvers", network.dns_resolvers);
     value_string_list_field(object, "dns_search_domains", network.dns_search_domains);
     value_optional_string_field(object, "default_gateway", network.default_gateway);
@@ -300,7 +271,6 @@ Json value_network(const NetworkInfo& network) {
     return object;
 }
 
-template <typename Json>
 Json value_gpu(const GpuInfo& gpu) {
     Json object = Json::object();
     value_string_field(object, "name", gpu.name);
@@ -312,14 +282,15 @@ Json value_gpu(const GpuInfo& gpu) {
     return object;
 }
 
-template <typename Json>
-Json value_report(const DiagnosticReport& report) {
+}  // namespace
+
+nlohmann::json report_to_json_value(const DiagnosticReport& report) {
     Json object = Json::object();
-    object["system"] = value_system<Json>(report.system);
-    object["hardware"] = value_hardware<Json>(report.hardware);
-    object["network"] = value_network<Json>(report.network);
+    object["system"] = value_system(report.system);
+    object["hardware"] = value_hardware(report.hardware);
+    object["network"] = value_network(report.network);
     Json video = Json::object();
-    video["gpus"] = array_value<Json>(report.video.gpus, value_gpu<Json>);
+    video["gpus"] = array_value(report.video.gpus, value_gpu);
     object["video"] = std::move(video);
     value_services_field(object, "services", report.services);
     value_vpn_field(object, "vpn", report.vpn);
@@ -329,16 +300,6 @@ Json value_report(const DiagnosticReport& report) {
     value_bool_field(object, "privileged", report.privileged);
     value_errors_field(object, "errors", report.errors);
     return object;
-}
-
-}  // namespace
-
-std::string serialize_report(const DiagnosticReport& report) {
-    return json::write(value_report<nlohmann::ordered_json>(report));
-}
-
-nlohmann::json report_to_json_value(const DiagnosticReport& report) {
-    return value_report<nlohmann::json>(report);
 }
 
 }  // namespace tolvane::collectors
