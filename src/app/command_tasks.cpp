@@ -28,9 +28,7 @@ asio::awaitable<void> run_privileged_command_task(host::Invoke call) {
         call.responder.reject(result.error());
         co_return;
     }
-    std::string output;
-    json::append_string(output, *result);
-    call.responder.resolve(std::move(output));
+    call.responder.resolve(json::quoted(*result));
 }
 
 }  // namespace tolvane::app

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "text/parse_number.hpp"
+#include "text/white_space.hpp"
 
 namespace tolvane::config {
 namespace {
@@ -22,17 +23,6 @@ bool is_identifier(std::string_view s) {
     });
 }
 
-std::vector<std::string_view> split(std::string_view s, char separator) {
-    std::vector<std::string_view> parts;
-    for (std::size_t start = 0;;) {
-        const auto end = s.find(separator, start);
-        parts.push_back(s.substr(start, end - start));
-        if (end == std::string_view::npos)
-            return parts;
-        start = end + 1;
-    }
-}
-
 std::expected<std::uint64_t, std::string> parse_version_number(std::string_view s,
                                                                std::string_view text) {
     const bool leading_zero = s.size() > 1 && s[0] == '0';
@@ -45,8 +35,8 @@ std::expected<std::uint64_t, std::string> parse_version_number(std::string_view 
 std::strong_ordering compare_pre_release(std::string_view a, std::string_view b) {
     if (a.empty() || b.empty())
         return b.size() <=> a.size();  // no pre-release ranks higher
-    const auto left = split(a, '.');
-    const auto right = split(b, '.');
+    const auto left = text::split(a, '.');
+    const auto right = text::split(b, '.');
     for (std::size_t i = 0; i < std::min(left.size(), right.size()); ++i) {
         const bool left_numeric = is_numeric(left[i]);
         const bool right_numeric = is_numeric(right[i]);
@@ -73,7 +63,7 @@ std::expected<SemanticVersion, std::string> SemanticVersion::parse(std::string_v
     if (const auto plus = rest.find('+'); plus != std::string_view::npos) {
         version.build = rest.substr(plus + 1);
         rest = rest.substr(0, plus);
-        for (auto part : split(version.build, '.')) {
+        for (auto part : text::split(version.build, '.')) {
             if (!is_identifier(part))
                 return std::unexpected(fmt::format("invalid build metadata in '{}'", text));
         }
@@ -81,13 +71,13 @@ std::expected<SemanticVersion, std::string> SemanticVersion::parse(std::string_v
     if (const auto dash = rest.find('-'); dash != std::string_view::npos) {
         version.pre_release = rest.substr(dash + 1);
         rest = rest.substr(0, dash);
-        for (auto part : split(version.pre_release, '.')) {
+        for (auto part : text::split(version.pre_release, '.')) {
             if (!is_identifier(part) || (is_numeric(part) && part.size() > 1 && part[0] == '0')) {
                 return std::unexpected(fmt::format("invalid pre-release in '{}'", text));
             }
         }
     }
-    const auto numbers = split(rest, '.');
+    const auto numbers = text::split(rest, '.');
     if (numbers.size() != 3) {
         return std::unexpected(
             fmt::format("'{}' is not a semantic version (major.minor.patch)", text));

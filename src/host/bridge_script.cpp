@@ -64,12 +64,6 @@ constexpr std::string_view BRIDGE_SCRIPT = R"js((() => {
   Object.defineProperty(window, "__TOLVANE_IPC__", { value: Object.freeze({ reply, emit }) });
 })();)js";
 
-std::string js_string(std::string_view text) {
-    std::string out;
-    json::append_string(out, text);
-    return out;
-}
-
 }  // namespace
 
 std::string_view bridge_script() {
@@ -78,12 +72,12 @@ std::string_view bridge_script() {
 
 std::string reply_script(std::uint64_t id, const InvokeReply& reply) {
     return fmt::format("window.__TOLVANE_IPC__?.reply({}, {}, {});", id, reply.ok,
-                       js_string(reply.json));
+                       json::quoted(reply.json));
 }
 
 std::string event_script(std::string_view event, std::string_view payload_json) {
-    return fmt::format("window.__TOLVANE_IPC__?.emit({}, {});", js_string(event),
-                       js_string(payload_json));
+    return fmt::format("window.__TOLVANE_IPC__?.emit({}, {});", json::quoted(event),
+                       json::quoted(payload_json));
 }
 
 }  // namespace tolvane::host

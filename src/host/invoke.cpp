@@ -7,15 +7,7 @@
 #include "json/writer.hpp"
 
 namespace tolvane::host {
-namespace {
-
-std::string json_string(std::string_view text) {
-    std::string out;
-    json::append_string(out, text);
-    return out;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 struct InvokeResponder::State {
     std::string command;
@@ -29,7 +21,7 @@ struct InvokeResponder::State {
 
     ~State() {
         if (!answered)
-            sink({false, json_string(fmt::format("Command {} ended without an answer", command))});
+            sink({false, json::quoted(fmt::format("Command {} ended without an answer", command))});
     }
 };
 
@@ -41,7 +33,7 @@ void InvokeResponder::resolve(std::string json) const {
 }
 
 void InvokeResponder::reject(std::string_view message) const {
-    state_->answer({false, json_string(message)});
+    state_->answer({false, json::quoted(message)});
 }
 
 }  // namespace tolvane::host

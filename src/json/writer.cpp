@@ -141,6 +141,12 @@ void append_string(std::string& out, std::string_view text) {
     out += '"';
 }
 
+std::string quoted(std::string_view text) {
+    std::string out;
+    append_string(out, text);
+    return out;
+}
+
 void append_f64(std::string& out, double value) {
     if (!std::isfinite(value)) {
         append_null(out);

@@ -12,6 +12,9 @@ namespace tolvane::json {
 /// are escaped; every other byte (non-ASCII text, DEL, even invalid UTF-8) is copied unchanged.
 void append_string(std::string& out, std::string_view text);
 
+/// `text` as a JSON string of its own, written as `append_string` writes it.
+std::string quoted(std::string_view text);
+
 /// Appends `value` with the fewest digits that read back as the same double: plain decimal with
 /// at least one fractional digit for zero and 1e-5 <= |value| < 1e16, else scientific ("1.5e+300",
 /// "1e-7"). Not-a-number and infinities become null; negative zero keeps its sign ("-0.0").

@@ -10,19 +10,8 @@
 namespace tolvane::log {
 namespace {
 
+using text::split;
 using text::trim_white_space;
-
-std::vector<std::string_view> split(std::string_view text, char separator) {
-    std::vector<std::string_view> pieces;
-    std::size_t start = 0;
-    for (;;) {
-        const auto end = text.find(separator, start);
-        pieces.push_back(text.substr(start, end - start));
-        if (end == std::string_view::npos)
-            return pieces;
-        start = end + 1;
-    }
-}
 
 void parse_item(std::string_view item, ParsedFilter& result) {
     const std::vector<std::string_view> parts = split(item, '=');

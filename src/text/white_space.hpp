@@ -17,6 +17,9 @@ std::vector<std::string_view> split_white_space(std::string_view text);
 /// system tables (mount table, resolver configuration) that keep other white space inside fields.
 std::vector<std::string_view> split_blanks(std::string_view text);
 
+/// The pieces between each `separator`, empty pieces kept ("a..b" gives "a", "", "b").
+std::vector<std::string_view> split(std::string_view text, char separator);
+
 /// The lines of a text, split at line feeds; a carriage return before a line feed is dropped.
 std::vector<std::string_view> split_lines(std::string_view text);
 

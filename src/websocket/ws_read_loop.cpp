@@ -17,9 +17,8 @@ std::string debug_form(std::optional<bool> flag) {
 std::string debug_form(const std::optional<CloseFrame>& frame) {
     if (!frame)
         return "None";
-    std::string reason;
-    json::append_string(reason, frame->reason);
-    return fmt::format("Some(CloseFrame {{ code: {}, reason: {} }})", frame->code, reason);
+    return fmt::format("Some(CloseFrame {{ code: {}, reason: {} }})", frame->code,
+                       json::quoted(frame->reason));
 }
 
 asio::awaitable<void> handle_text(const std::string& text, const SharedFlag& agent_connected) {

@@ -61,6 +61,19 @@ TEST(SplitBlanks, SplitsAtBlanksAndTabsOnly) {
     }
 }
 
+TEST(Split, KeepsEveryPieceBetweenSeparators) {
+    const SplitCase cases[] = {
+        {"", {""}},
+        {"a", {"a"}},
+        {"a.b", {"a", "b"}},
+        {"a..b", {"a", "", "b"}},
+        {".a.", {"", "a", ""}},
+    };
+    for (const SplitCase& c : cases) {
+        EXPECT_EQ(split(c.text, '.'), c.pieces) << c.text;
+    }
+}
+
 TEST(SplitLines, SplitsAtLineFeedsAndDropsTheCarriageReturnBeforeOne) {
     const SplitCase cases[] = {
         {"", {}},
