@@ -3,9 +3,6 @@
 #include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <functional>
@@ -14,6 +11,7 @@
 #include "host/updater/update_fixtures.hpp"
 #include "support/child_process.hpp"
 #include "support/log_capture.hpp"
+#include "support/refusing_port.hpp"
 
 namespace tolvane::app {
 namespace {
@@ -39,15 +37,6 @@ class RestartRecorder : public AppHandle {
 };
 
 /// A port on loopback where nothing listens.
-int closed_port() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{.sin_family = AF_INET, .sin_port = 0, .sin_addr = {htonl(INADDR_LOOPBACK)}};
-    socklen_t length = sizeof address;
-    bind(fd, reinterpret_cast<sockaddr*>(&address), length);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
-}
 
 class UpdateCheckTest : public ::testing::Test {
   protected:
@@ -121,7 +110,8 @@ class UpdateCheckTest : public ::testing::Test {
 };
 
 TEST_F(UpdateCheckTest, UnreachableHostEndsWithOneWarning) {
-    check(fmt::format("https://localhost:{}/latest.json", closed_port()));
+    const testing::RefusingPort nobody;
+    check(fmt::format("https://localhost:{}/latest.json", nobody.port()));
     EXPECT_THAT(logs_.messages(),
                 ElementsAre(CHECKING, StartsWith("updater: check failed (request to https://")));
     EXPECT_THAT(logs_.records()[1], ::testing::HasSubstr(" WARN  tolvane_diagnostic_lib] "));
@@ -296,8 +286,9 @@ TEST_F(UpdateCheckTest, RestartRunsTheNewProgramInPlaceOfTheOld) {
 
 TEST(UpdateCheckOnStartup, AimsAtTheBuiltInEndpoint) {
     // Through a proxy that refuses: the request stays on this machine and no answer comes back.
-    const int proxy_port = closed_port();
-    const auto proxy = fmt::format("http://127.0.0.1:{}", proxy_port);
+    const testing::RefusingPort refusing;
+    const int proxy_port = refusing.port();
+    const auto proxy = refusing.url();
     const testing::ScopedEnv https_proxy("https_proxy", proxy);
     const testing::ScopedEnv https_proxy_upper("HTTPS_PROXY", proxy);
     const testing::ScopedEnv no_proxy("no_proxy", std::nullopt);

@@ -1,7 +1,4 @@
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 
@@ -9,6 +6,7 @@
 #include "collectors/section_runtime.hpp"
 #include "support/fixtures.hpp"
 #include "support/python_peer.hpp"
+#include "support/refusing_port.hpp"
 #include "support/scoped_env.hpp"
 
 namespace tolvane::collectors {
@@ -66,15 +64,9 @@ TEST_F(HttpCheck, ServerThatNeverAnswersGivesFalseAtTheWholeRequestLimit) {
 }
 
 TEST_F(HttpCheck, RefusedConnectionGivesFalseAtOnce) {
-    // A port that was just free: nothing listens there.
-    const int probe = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{.sin_family = AF_INET, .sin_port = 0, .sin_addr = {htonl(INADDR_LOOPBACK)}};
-    ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    socklen_t size = sizeof address;
-    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size);
-    close(probe);
+    const testing::RefusingPort nobody;
     const auto start = Clock::now();
-    auto checking = check_http("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/");
+    auto checking = check_http(nobody.url() + "/");
     EXPECT_FALSE(block_on_section(std::move(checking)));
     EXPECT_LT(Clock::now() - start, 5s);
 }
