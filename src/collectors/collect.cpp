@@ -112,60 +112,16 @@ class SectionThreads {
 /// The record of a captured section after its join, or its fallback with an error entry.
 template <typename Record>
 Record take_captured(ThreadResult<Record>& result, const Section<Record>& section,
-                     std::vector<CollectionError>& errors) {
+                     ErrorList& errors) {
     if (!result)
         throw CollectionFailed(fmt::format("{} thread panicked", section.module));
     if (*result)
         return std::move(**result);
-    errors.push_back({std::string(section.module), std::string(section.message)});
+    {
+        std::lock_guard lock(errors.mutex);
+        errors.entries.push_back({std::string(section.module), std::string(section.message)});
+    }
     return section.fallback();
-}
-
-/// Runs every section on a thread of its own and joins them in report order: the report's
-/// sections, each failed one (other than system) replaced by its fallback with an entry in
-/// `errors`. Throws CollectionFailed once every started thread has ended.
-DiagnosticReport run_section_collectors(std::vector<CollectionError>& errors,
-                                        const SectionTable& table) {
-    // Declared before the threads, which write them until joined.
-    ThreadResult<SystemInfo> system;
-    ThreadResult<HardwareInfo> hardware;
-    ThreadResult<NetworkInfo> network;
-    ThreadResult<VideoInfo> video;
-    ThreadResult<ServicesInfo> services;
-    ThreadResult<VpnInfo> vpn;
-    ThreadResult<SecurityInfo> security;
-    ThreadResult<PrintingInfo> printing;
-
-    SectionThreads threads;
-    threads.start(SYSTEM_LABEL, table.system, false, system);
-    threads.start(HARDWARE.label, table.hardware, true, hardware);
-    threads.start(NETWORK.label, table.network, true, network);
-    threads.start(VIDEO.label, table.video, true, video);
-    threads.start(SERVICES.label, table.services, true, services);
-    threads.start(VPN.label, table.vpn, true, vpn);
-    threads.start(SECURITY.label, table.security, true, security);
-    threads.start(PRINTING.label, table.printing, true, printing);
-
-    DiagnosticReport report;
-    threads.join_next();
-    if (!system || !*system)
-        throw CollectionFailed("system collector thread panicked");
-    report.system = std::move(**system);
-    threads.join_next();
-    report.hardware = take_captured(hardware, HARDWARE, errors);
-    threads.join_next();
-    report.network = take_captured(network, NETWORK, errors);
-    threads.join_next();
-    report.video = take_captured(video, VIDEO, errors);
-    threads.join_next();
-    report.services = take_captured(services, SERVICES, errors);
-    threads.join_next();
-    report.vpn = take_captured(vpn, VPN, errors);
-    threads.join_next();
-    report.security = take_captured(security, SECURITY, errors);
-    threads.join_next();
-    report.printing = take_captured(printing, PRINTING, errors);
-    return report;
 }
 
 }  // namespace
@@ -211,21 +167,79 @@ SectionTable default_section_table() {
     return table;
 }
 
+SectionRecords run_section_collectors(ErrorList& errors, const SectionTable& table) {
+    // Declared before the threads, which write them until joined.
+    ThreadResult<SystemInfo> system;
+    ThreadResult<HardwareInfo> hardware;
+    ThreadResult<NetworkInfo> network;
+    ThreadResult<VideoInfo> video;
+    ThreadResult<ServicesInfo> services;
+    ThreadResult<VpnInfo> vpn;
+    ThreadResult<SecurityInfo> security;
+    ThreadResult<PrintingInfo> printing;
+
+    SectionThreads threads;
+    threads.start(SYSTEM_LABEL, table.system, false, system);
+    threads.start(HARDWARE.label, table.hardware, true, hardware);
+    threads.start(NETWORK.label, table.network, true, network);
+    threads.start(VIDEO.label, table.video, true, video);
+    threads.start(SERVICES.label, table.services, true, services);
+    threads.start(VPN.label, table.vpn, true, vpn);
+    threads.start(SECURITY.label, table.security, true, security);
+    threads.start(PRINTING.label, table.printing, true, printing);
+
+    SectionRecords records;
+    threads.join_next();
+    if (!system || !*system)
+        throw CollectionFailed("system collector thread panicked");
+    records.system = std::move(**system);
+    threads.join_next();
+    records.hardware = take_captured(hardware, HARDWARE, errors);
+    threads.join_next();
+    records.network = take_captured(network, NETWORK, errors);
+    threads.join_next();
+    records.video = take_captured(video, VIDEO, errors);
+    threads.join_next();
+    records.services = take_captured(services, SERVICES, errors);
+    threads.join_next();
+    records.vpn = take_captured(vpn, VPN, errors);
+    threads.join_next();
+    records.security = take_captured(security, SECURITY, errors);
+    threads.join_next();
+    records.printing = take_captured(printing, PRINTING, errors);
+    return records;
+}
+
 DiagnosticReport collect_all(bool privileged, const SectionTable& table) {
     const bool is_root = ::geteuid() == 0;
     log::info(LOG_TARGET, "collect_all: privileged={}, is_root={}", privileged, is_root);
-    std::vector<CollectionError> errors;
+    ErrorList errors;
     log::info(LOG_TARGET, "collect_all: launching all collectors in parallel");
-    DiagnosticReport report = run_section_collectors(errors, table);
+    SectionRecords records = run_section_collectors(errors, table);
 
-    log::info(LOG_TARGET, "collect_all: all collectors done, {} errors", errors.size());
-    for (const auto& entry : errors) {
+    std::vector<CollectionError> entries;
+    {
+        std::lock_guard lock(errors.mutex);
+        entries = std::move(errors.entries);
+    }
+    log::info(LOG_TARGET, "collect_all: all collectors done, {} errors", entries.size());
+    for (const auto& entry : entries) {
         log::error(LOG_TARGET, "collect_all: error in {}: {}", entry.module, entry.message);
     }
-    report.collection_timestamp = collection_timestamp_now();
-    report.privileged = is_root;
-    report.errors = std::move(errors);
-    return report;
+
+    return DiagnosticReport{
+        .system = std::move(records.system),
+        .hardware = std::move(records.hardware),
+        .network = std::move(records.network),
+        .video = std::move(records.video),
+        .services = std::move(records.services),
+        .vpn = std::move(records.vpn),
+        .security = std::move(records.security),
+        .printing = std::move(records.printing),
+        .collection_timestamp = collection_timestamp_now(),
+        .privileged = is_root,
+        .errors = std::move(entries),
+    };
 }
 
 DiagnosticReport collect_all(bool privileged) {

@@ -2,7 +2,10 @@
 #pragma once
 
 #include <functional>
+#include <mutex>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "collectors/report.hpp"
 
@@ -39,6 +42,29 @@ class CollectionFailed : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 };
+
+/// The errors list of one collection.
+struct ErrorList {
+    std::mutex mutex;
+    std::vector<CollectionError> entries;
+};
+
+/// The eight section records in report order.
+struct SectionRecords {
+    SystemInfo system;
+    HardwareInfo hardware;
+    NetworkInfo network;
+    VideoInfo video;
+    ServicesInfo services;
+    VpnInfo vpn;
+    SecurityInfo security;
+    PrintingInfo printing;
+};
+
+/// Runs every section on a thread of its own, joins them in report order and appends an entry
+/// to `errors` for each failed section (other than system), whose fallback record it returns.
+/// Throws CollectionFailed once every started thread has ended.
+SectionRecords run_section_collectors(ErrorList& errors, const SectionTable& table);
 
 /// Collects the report with `table`; `privileged` only appears in the first log line, the
 /// report's `privileged` says whether the process runs as root. Blocks until every section
