@@ -47,6 +47,11 @@ struct BadArgs {
     std::string description;
 };
 
+// Named in test output by its arguments, not by its bytes.
+void PrintTo(const BadArgs& bad, std::ostream* out) {
+    *out << bad.args.dump();
+}
+
 class BadArgsTest : public CommandTasksTest, public ::testing::WithParamInterface<BadArgs> {};
 
 TEST_P(BadArgsTest, AreRejectedAndNothingRuns) {
