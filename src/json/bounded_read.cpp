@@ -1,0 +1,54 @@
+#include "json/bounded_read.hpp"
+
+#include <fmt/format.h>
+
+namespace tolvane::json {
+
+std::optional<std::string> unsafe_text_reason(std::string_view text, std::size_t limit) {
+    std::size_t depth = 0;
+    bool in_string = false;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c == '\0')
+            return fmt::format("a NUL byte at offset {}", at);
+        if (in_string) {
+            if (c == '\\')
+                ++at;  // the escaped character cannot end the string
+            else if (c == '"')
+                in_string = false;
+            continue;
+        }
+        switch (c) {
+            case '"':
+                in_string = true;
+                break;
+            case '[':
+            case '{':
+                if (++depth > limit)
+                    return fmt::format("nested deeper than {} levels", limit);
+                break;
+            case ']':
+            case '}':
+                depth -= depth > 0 ? 1 : 0;
+                break;
+            default:
+                break;
+        }
+    }
+    return std::nullopt;
+}
+
+std::expected<nlohmann::json, std::string> read_bounded(std::string_view text, std::size_t limit) {
+    if (auto reason = unsafe_text_reason(text, limit))
+        return std::unexpected(std::move(*reason));
+    // The reader would skip a byte-order mark; only white space may surround the value.
+    if (text.starts_with("\xEF\xBB\xBF"))
+        return std::unexpected("a byte-order mark before the value");
+    try {
+        return nlohmann::json::parse(text);
+    } catch (const nlohmann::json::parse_error& error) {
+        return std::unexpected(error.what());
+    }
+}
+
+}  // namespace tolvane::json
