@@ -1,5 +1,7 @@
 #include "log/filter.hpp"
 
+#include <re2/re2.h>
+
 #include <algorithm>
 #include <ranges>
 
@@ -25,7 +27,7 @@ bool Filter::enabled(Level level, std::string_view target) const noexcept {
 bool Filter::message_passes(std::string_view message) const {
     if (!message_filter)
         return true;
-    return std::regex_search(message.begin(), message.end(), *message_filter);
+    return RE2::PartialMatch(re2::StringPiece(message.data(), message.size()), *message_filter);
 }
 
 }  // namespace tolvane::log

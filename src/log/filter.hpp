@@ -1,13 +1,17 @@
 /// The logger's filter: which records pass, by level, target prefix and message text.
 #pragma once
 
+#include <memory>
 #include <optional>
-#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "log/log.hpp"
+
+namespace re2 {
+class RE2;
+}
 
 namespace tolvane::log {
 
@@ -21,8 +25,9 @@ struct Directive {
 struct Filter {
     /// Sorted by name length, shortest (or nameless) first.
     std::vector<Directive> directives;
-    /// When set, only messages containing a match are written.
-    std::optional<std::regex> message_filter;
+    /// When set, only messages containing a match are written. RE2 matches in linear time without
+    /// recursing on the text, so a long or hostile message cannot stall or overflow the logger.
+    std::shared_ptr<const re2::RE2> message_filter;
 
     /// The most verbose level of any directive.
     Level max_level() const noexcept;

@@ -1,6 +1,7 @@
 #include "log/filter_parser.hpp"
 
 #include <fmt/format.h>
+#include <re2/re2.h>
 
 #include <algorithm>
 
@@ -38,12 +39,14 @@ void parse_item(std::string_view item, ParsedFilter& result) {
 }
 
 void parse_message_filter(std::string_view pattern, ParsedFilter& result) {
-    try {
-        result.filter.message_filter.emplace(pattern.begin(), pattern.end(),
-                                             std::regex::ECMAScript);
-    } catch (const std::regex_error& error) {
-        result.errors.push_back(fmt::format("invalid regex filter - {}", error.what()));
-    }
+    RE2::Options options;
+    options.set_log_errors(false);  // the refusal is reported below, once, in our own words
+    auto compiled =
+        std::make_shared<const RE2>(re2::StringPiece(pattern.data(), pattern.size()), options);
+    if (compiled->ok())
+        result.filter.message_filter = std::move(compiled);
+    else
+        result.errors.push_back(fmt::format("invalid regex filter - {}", compiled->error()));
 }
 
 std::size_t name_length(const Directive& directive) {

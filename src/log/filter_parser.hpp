@@ -17,7 +17,7 @@ struct ParsedFilter {
 };
 
 /// Comma-separated directives (a level, a target, or target=level), then optionally "/" and a
-/// regular expression (ECMAScript) that messages must contain a match of.
+/// regular expression (RE2 syntax) that messages must contain a match of.
 ParsedFilter parse_filter(std::string_view text);
 
 }  // namespace tolvane::log

@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -234,17 +235,44 @@ const FilterCase FILTER_CASES[] = {
 INSTANTIATE_TEST_SUITE_P(Filters, FilterTest, ::testing::ValuesIn(FILTER_CASES),
                          [](const auto& info) { return info.param.name; });
 
-TEST(FilterTest, InvalidRegexIsReportedAndTheDirectivesStay) {
-    std::unique_ptr<testing::LogCapture> capture;
-    const std::string warnings = install_capturing_stderr(capture, "info/(unclosed");
-    const std::vector<std::string> lines = lines_of(warnings);
-    ASSERT_EQ(lines.size(), 1u) << warnings;
-    EXPECT_THAT(lines[0], StartsWith("warning: invalid regex filter - "));
-    EXPECT_THAT(lines[0], EndsWith(", ignoring it"));
+TEST(FilterTest, APatternTheEngineRefusesIsReportedAndTheDirectivesStay) {
+    // Unbalanced, a back-reference and a look-ahead: none has a linear-time match.
+    for (const char* pattern : {"(unclosed", "(a)\\1", "(?=x)"}) {
+        std::unique_ptr<testing::LogCapture> capture;
+        const std::string warnings =
+            install_capturing_stderr(capture, fmt::format("info/{}", pattern));
+        const std::vector<std::string> lines = lines_of(warnings);
+        ASSERT_EQ(lines.size(), 1u) << pattern << ": " << warnings;
+        EXPECT_THAT(lines[0], StartsWith("warning: invalid regex filter - ")) << pattern;
+        EXPECT_THAT(lines[0], EndsWith(", ignoring it")) << pattern;
 
-    info(ENTRY, "no message filter applies");
-    debug(ENTRY, "below info");
-    EXPECT_THAT(capture->messages(), ElementsAre("no message filter applies"));
+        info(ENTRY, "no message filter applies");
+        debug(ENTRY, "below info");
+        EXPECT_THAT(capture->messages(), ElementsAre("no message filter applies")) << pattern;
+    }
+}
+
+TEST(FilterTest, HostileMessagesAreMatchedInLinearTime) {
+    struct HostileCase {
+        const char* filter;
+        std::string message;
+        bool written;
+    };
+    // A megabyte a greedy pattern must walk, and a nested quantifier that a backtracking engine
+    // needs exponential time for.
+    const HostileCase cases[] = {
+        {"debug/status.*", "status" + std::string(1 << 20, 'x'), true},
+        {"debug/^(x+x+)+y$", std::string(100'000, 'x'), false},
+        {"debug/(a|aa)*c", std::string(1 << 20, 'a'), false},
+    };
+    for (const auto& c : cases) {
+        const testing::LogCapture capture(c.filter);
+        const auto start = std::chrono::steady_clock::now();
+        debug(ENTRY, "{}", c.message);
+        const auto taken = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(taken, std::chrono::seconds(5)) << c.filter;
+        EXPECT_EQ(capture.messages().size(), c.written ? 1u : 0u) << c.filter;
+    }
 }
 
 TEST(FilterTest, EnabledAnswersForDirectivesAlone) {
