@@ -16,6 +16,10 @@ constexpr std::string_view PREHASHED_ALGORITHM = "ED";  // Ed25519 over BLAKE2b-
 constexpr std::string_view UNTRUSTED_PREFIX = "untrusted comment: ";
 constexpr std::string_view TRUSTED_PREFIX = "trusted comment: ";
 constexpr std::size_t SIGNATURE_SIZE = 64;
+constexpr std::string_view NO_BLAKE2B = "BLAKE2b-512 is not available";
+constexpr std::string_view ALREADY_CHECKED = "the signature has been checked already";
+constexpr std::string_view LEGACY_NEEDS_WHOLE_FILE =
+    "a legacy signature is checked over the whole file";
 
 std::expected<std::string, std::string> decode_file(std::string_view base64_file,
                                                     std::string_view what) {
@@ -42,10 +46,6 @@ bool ed25519_verifies(const std::array<unsigned char, 32>& public_key, std::stri
                             reinterpret_cast<const unsigned char*>(message.data()),
                             message.size()) == 1;
 }
-
-constexpr std::string_view NO_BLAKE2B = "BLAKE2b-512 is not available";
-constexpr std::string_view LEGACY_NEEDS_WHOLE_FILE =
-    "a legacy signature is checked over the whole file";
 
 }  // namespace
 
@@ -131,7 +131,9 @@ FileSignature::FileSignature(const PublicKey& key, bool prehashed, std::string s
 std::expected<void, std::string> FileSignature::add(std::string_view piece) {
     if (!prehashed_)
         return std::unexpected(std::string(LEGACY_NEEDS_WHOLE_FILE));
-    if (!hash_ || EVP_DigestUpdate(hash_.get(), piece.data(), piece.size()) != 1)
+    if (!hash_)
+        return std::unexpected(std::string(ALREADY_CHECKED));
+    if (EVP_DigestUpdate(hash_.get(), piece.data(), piece.size()) != 1)
         return std::unexpected(std::string(NO_BLAKE2B));
     return {};
 }
@@ -141,7 +143,9 @@ std::expected<void, std::string> FileSignature::verify_added() {
     unsigned int length = 0;
     if (!prehashed_)
         return std::unexpected(std::string(LEGACY_NEEDS_WHOLE_FILE));
-    if (!hash_ || EVP_DigestFinal_ex(hash_.get(), digest, &length) != 1)
+    if (!hash_)
+        return std::unexpected(std::string(ALREADY_CHECKED));
+    if (EVP_DigestFinal_ex(hash_.get(), digest, &length) != 1)
         return std::unexpected(std::string(NO_BLAKE2B));
     hash_.reset();
     return verify_message(std::string_view(reinterpret_cast<const char*>(digest), length));

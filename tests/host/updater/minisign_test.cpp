@@ -114,6 +114,9 @@ TEST_F(MinisignTest, ChecksAPrehashedSignaturePieceByPiece) {
             ASSERT_TRUE(signature.add(piece));
         EXPECT_EQ(signature.verify_added().has_value(), c.verifies)
             << ::testing::PrintToString(c.pieces);
+        // The hash is spent: nothing more can be added or checked against it.
+        EXPECT_FALSE(signature.add("more"));
+        EXPECT_FALSE(signature.verify_added());
     }
     // The legacy form signs the file itself: there is no hash to feed.
     auto legacy = *FileSignature::read(key, sign(true));
