@@ -330,17 +330,28 @@ TEST_F(UpdateCheckTest, EndsWithTheStepsWarningOnEveryFailure) {
 }
 
 TEST_F(UpdateCheckTest, InstallsASignedNewerBuildAndRestarts) {
-    for (const bool legacy : {false, true}) {
-        SCOPED_TRACE(legacy ? "legacy signature" : "prehashed signature");
+    const std::string elf_program = read_file(UPDATE_RESTART_PROBE);
+    const struct {
+        const char* name;
+        std::string_view program;
+        bool legacy;
+    } cases[] = {
+        {"a script, prehashed signature", testing::NEW_PROGRAM, false},
+        {"a script, legacy signature", testing::NEW_PROGRAM, true},
+        {"a program of this machine", elf_program, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         reset();
         app_->restarts = 0;
+        write_file(content_ / "tolvane-diagnostic", c.program);
         testing::LogCapture logs("tolvane_diagnostic_lib=trace");
-        publish("0.0.11", UPDATER_TARGET, pack_and_sign("0.0.11", UPDATER_TARGET, legacy));
+        publish("0.0.11", UPDATER_TARGET, pack_and_sign("0.0.11", UPDATER_TARGET, c.legacy));
         check(server_.url("latest.json"));
 
         EXPECT_THAT(logs.messages(),
                     ElementsAre(CHECKING, INSTALLING, "updater: update installed, restarting app"));
-        EXPECT_EQ(read_file(program_), testing::NEW_PROGRAM);
+        EXPECT_TRUE(read_file(program_) == c.program);  // not printed: it may be megabytes
         EXPECT_NE(fs::status(program_).permissions() & fs::perms::owner_exec, fs::perms::none);
         EXPECT_EQ(app_->restarts, 1);
         EXPECT_EQ(app_->events, 0);
