@@ -22,6 +22,7 @@ asio::awaitable<void> check_for_updates_on_startup(std::shared_ptr<AppHandle> ap
                                       .updater = context.config.updater(),
                                       .current_version = context.package_info.version,
                                       .executable = {},
+                                      .deadlines = {},
                                   });
 }
 
@@ -42,7 +43,7 @@ asio::awaitable<void> check_for_updates_with(std::shared_ptr<AppHandle> app,
         log::warn(LOG_TARGET, "updater: endpoint config failed ({})", set.error());
         co_return;
     }
-    builder.target(settings.target);
+    builder.target(settings.target).deadlines(settings.deadlines);
     if (!settings.executable.empty())
         builder.executable(settings.executable);
     const auto built = builder.build();

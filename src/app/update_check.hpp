@@ -9,6 +9,7 @@
 
 #include "app/app_handle.hpp"
 #include "config/app_config.hpp"
+#include "host/updater/updater.hpp"
 
 namespace tolvane::app {
 
@@ -25,6 +26,7 @@ struct UpdateCheckSettings {
     config::UpdaterSettings updater;
     config::SemanticVersion current_version;
     std::filesystem::path executable;  ///< empty: the running program
+    host::updater::TransferDeadlines deadlines{};
 };
 
 /// The check against the built-in endpoint and key, with the application's updater settings

@@ -53,20 +53,31 @@ class UpdateCheckTest : public ::testing::Test {
         fs::remove(site_.path() / "latest.json");
         fs::remove(archive_);
         key_override_.reset();
+        deadlines_ = {};
     }
 
-    /// Puts the new program's archive and a manifest offering it on the server.
-    void publish(std::string_view version, std::string_view target = UPDATER_TARGET,
-                 std::optional<std::string> signature = {}) {
+    /// The archive of the new program, signed as the release `version` for `target`.
+    std::string pack_and_sign(std::string_view version, std::string_view target = UPDATER_TARGET,
+                              bool legacy = false) {
         testing::make_tar_gz(archive_, content_, {"tolvane-diagnostic"});
+        return key_.sign(archive_, testing::release_comment(version, target), legacy);
+    }
+
+    /// Puts a manifest offering the archive on the server; unless a signature is given, the new
+    /// program is packed into the archive first and signed as that release.
+    void publish(std::string_view version, std::string_view target = UPDATER_TARGET,
+                 std::optional<std::string> signature = {},
+                 std::optional<std::string> archive_url = {}) {
+        if (!signature)
+            signature = pack_and_sign(version, target);
         const auto manifest =
             nlohmann::json{{"version", version},
                            {"notes", "Fixes"},
                            {"pub_date", "2026-12-01T10:00:00Z"},
                            {"platforms",
                             {{std::string(target),
-                              {{"url", server_.url("update.tar.gz")},
-                               {"signature", signature ? *signature : key_.sign(archive_)}}}}}};
+                              {{"url", archive_url.value_or(server_.url("update.tar.gz"))},
+                               {"signature", *signature}}}}}};
         write_file(site_.path() / "latest.json", manifest.dump());
     }
 
@@ -78,6 +89,7 @@ class UpdateCheckTest : public ::testing::Test {
             .updater = context_.config.updater(),
             .current_version = context_.package_info.version,
             .executable = program_,
+            .deadlines = deadlines_,
         };
     }
 
@@ -95,6 +107,7 @@ class UpdateCheckTest : public ::testing::Test {
     }
 
     std::optional<std::string> key_override_;
+    host::updater::TransferDeadlines deadlines_;
     const config::ApplicationContext context_ = config::generated_context(NO_ASSETS);
     testing::LogCapture logs_{"tolvane_diagnostic_lib=trace"};
     testing::MinisignKey key_;
@@ -169,7 +182,30 @@ TEST_F(UpdateCheckTest, EndsWithTheStepsWarningOnEveryFailure) {
              write_file(site_.path() / "latest.json", "{\"version\": \"0.0.11\",");
              return url("latest.json");
          },
-         {"updater: check failed (the manifest is not valid JSON)"}},
+         {"updater: check failed (the manifest is not valid JSON: "}},
+        {"a manifest nested too deep",
+         [&] {
+             write_file(site_.path() / "latest.json",
+                        std::string(100'000, '[') + std::string(100'000, ']'));
+             return url("latest.json");
+         },
+         {"updater: check failed (the manifest is not valid JSON: nested deeper than 256 "
+          "levels)"}},
+        {"a NUL byte after the manifest",
+         [&] {
+             publish("0.0.11");
+             write_file(site_.path() / "latest.json",
+                        read_file(site_.path() / "latest.json") + std::string(1, '\0') + "{");
+             return url("latest.json");
+         },
+         {"updater: check failed (the manifest is not valid JSON: a NUL byte at offset "}},
+        {"a manifest that trickles past its deadline",
+         [&] {
+             deadlines_.manifest = std::chrono::seconds(2);
+             return url("trickle");
+         },
+         {fmt::format("updater: check failed (request to {} failed: Operation timed out after ",
+                      url("trickle"))}},
         {"no build for the target",
          [&] {
              publish("0.0.11", "linux-x86_64");
@@ -180,7 +216,10 @@ TEST_F(UpdateCheckTest, EndsWithTheStepsWarningOnEveryFailure) {
         {"a signature of another file",
          [&] {
              write_file(work_.path() / "other", "other bytes");
-             publish("0.0.11", UPDATER_TARGET, key_.sign(work_.path() / "other"));
+             testing::make_tar_gz(archive_, content_, {"tolvane-diagnostic"});
+             publish("0.0.11", UPDATER_TARGET,
+                     key_.sign(work_.path() / "other",
+                               testing::release_comment("0.0.11", UPDATER_TARGET)));
              return url("latest.json");
          },
          {std::string(INSTALLING),
@@ -189,7 +228,8 @@ TEST_F(UpdateCheckTest, EndsWithTheStepsWarningOnEveryFailure) {
          [&] {
              testing::make_tar_gz(archive_, content_, {"tolvane-diagnostic"});
              const testing::MinisignKey other;
-             publish("0.0.11", UPDATER_TARGET, other.sign(archive_));
+             publish("0.0.11", UPDATER_TARGET,
+                     other.sign(archive_, testing::release_comment("0.0.11", UPDATER_TARGET)));
              return url("latest.json");
          },
          {std::string(INSTALLING), "updater: install failed (the signature was made with key "}},
@@ -215,6 +255,53 @@ TEST_F(UpdateCheckTest, EndsWithTheStepsWarningOnEveryFailure) {
           fmt::format("updater: install failed (request to http{} failed: Protocol \"http\" not "
                       "supported",
                       url("update.tar.gz").substr(std::string_view("https").size()))}},
+        {"an archive that trickles past its deadline",
+         [&] {
+             deadlines_.archive = std::chrono::seconds(2);
+             publish("0.0.11", UPDATER_TARGET, {}, url("trickle"));
+             return url("latest.json");
+         },
+         {std::string(INSTALLING),
+          fmt::format("updater: install failed (request to {} failed: Operation timed out after ",
+                      url("trickle"))}},
+        {"an older signed build offered as a newer version",
+         [&] {
+             publish("0.0.11", UPDATER_TARGET, pack_and_sign("0.0.9"));
+             return url("latest.json");
+         },
+         {std::string(INSTALLING),
+          "updater: install failed (the signed build is version 0.0.9, not the offered 0.0.11)"}},
+        {"a signed build for another target",
+         [&] {
+             publish("0.0.11", UPDATER_TARGET, pack_and_sign("0.0.11", "linux-x86_64"));
+             return url("latest.json");
+         },
+         {std::string(INSTALLING),
+          "updater: install failed (the signed build is for the target linux-x86_64, not "
+          "darwin-universal)"}},
+        {"a signature that names no release",
+         [&] {
+             testing::make_tar_gz(archive_, content_, {"tolvane-diagnostic"});
+             publish("0.0.11", UPDATER_TARGET, key_.sign(archive_));
+             return url("latest.json");
+         },
+         {std::string(INSTALLING),
+          "updater: install failed (the signature's trusted comment names no version)"}},
+        {"an empty program, correctly signed",
+         [&] {
+             write_file(content_ / "tolvane-diagnostic", "");
+             publish("0.0.11");
+             return url("latest.json");
+         },
+         {std::string(INSTALLING), "updater: install failed (the new program is empty)"}},
+        {"a text file, correctly signed",
+         [&] {
+             write_file(content_ / "tolvane-diagnostic", "release notes, not a program\n");
+             publish("0.0.11");
+             return url("latest.json");
+         },
+         {std::string(INSTALLING),
+          "updater: install failed (the new program is neither an ELF program nor a script)"}},
         {"a signed archive holding a link",
          [&] {
              fs::remove(content_ / "tolvane-diagnostic");
@@ -243,21 +330,33 @@ TEST_F(UpdateCheckTest, EndsWithTheStepsWarningOnEveryFailure) {
 }
 
 TEST_F(UpdateCheckTest, InstallsASignedNewerBuildAndRestarts) {
-    for (const bool legacy : {false, true}) {
-        SCOPED_TRACE(legacy ? "legacy signature" : "prehashed signature");
+    const std::string elf_program = read_file(UPDATE_RESTART_PROBE);
+    const struct {
+        const char* name;
+        std::string_view program;
+        bool legacy;
+    } cases[] = {
+        {"a script, prehashed signature", testing::NEW_PROGRAM, false},
+        {"a script, legacy signature", testing::NEW_PROGRAM, true},
+        {"a program of this machine", elf_program, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         reset();
         app_->restarts = 0;
+        write_file(content_ / "tolvane-diagnostic", c.program);
         testing::LogCapture logs("tolvane_diagnostic_lib=trace");
-        testing::make_tar_gz(archive_, content_, {"tolvane-diagnostic"});
-        publish("0.0.11", UPDATER_TARGET, key_.sign(archive_, legacy));
+        publish("0.0.11", UPDATER_TARGET, pack_and_sign("0.0.11", UPDATER_TARGET, c.legacy));
         check(server_.url("latest.json"));
 
         EXPECT_THAT(logs.messages(),
                     ElementsAre(CHECKING, INSTALLING, "updater: update installed, restarting app"));
-        EXPECT_EQ(read_file(program_), testing::NEW_PROGRAM);
+        EXPECT_TRUE(read_file(program_) == c.program);  // not printed: it may be megabytes
         EXPECT_NE(fs::status(program_).permissions() & fs::perms::owner_exec, fs::perms::none);
         EXPECT_EQ(app_->restarts, 1);
         EXPECT_EQ(app_->events, 0);
+        EXPECT_EQ(std::distance(fs::directory_iterator(install_.path()), fs::directory_iterator()),
+                  1);
     }
 }
 

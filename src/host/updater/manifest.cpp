@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "json/bounded_read.hpp"
+
 namespace tolvane::host::updater {
 namespace {
 
@@ -46,9 +48,10 @@ std::expected<PlatformBuild, std::string> read_build(const std::string& target, 
 }  // namespace
 
 std::expected<Manifest, std::string> Manifest::parse(std::string_view text) {
-    const json document = json::parse(text, nullptr, false);
-    if (document.is_discarded())
-        return std::unexpected("the manifest is not valid JSON");
+    const auto read = tolvane::json::read_bounded(text);
+    if (!read)
+        return std::unexpected(fmt::format("the manifest is not valid JSON: {}", read.error()));
+    const json& document = *read;
     if (!document.is_object())
         return std::unexpected("the manifest is not a JSON object");
 

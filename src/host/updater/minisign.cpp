@@ -1,12 +1,9 @@
 #include "host/updater/minisign.hpp"
 
 #include <fmt/format.h>
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <memory>
-#include <vector>
 
 #include "host/updater/base64.hpp"
 #include "text/white_space.hpp"
@@ -19,6 +16,10 @@ constexpr std::string_view PREHASHED_ALGORITHM = "ED";  // Ed25519 over BLAKE2b-
 constexpr std::string_view UNTRUSTED_PREFIX = "untrusted comment: ";
 constexpr std::string_view TRUSTED_PREFIX = "trusted comment: ";
 constexpr std::size_t SIGNATURE_SIZE = 64;
+constexpr std::string_view NO_BLAKE2B = "BLAKE2b-512 is not available";
+constexpr std::string_view ALREADY_CHECKED = "the signature has been checked already";
+constexpr std::string_view LEGACY_NEEDS_WHOLE_FILE =
+    "a legacy signature is checked over the whole file";
 
 std::expected<std::string, std::string> decode_file(std::string_view base64_file,
                                                     std::string_view what) {
@@ -44,17 +45,6 @@ bool ed25519_verifies(const std::array<unsigned char, 32>& public_key, std::stri
                             signature.size(),
                             reinterpret_cast<const unsigned char*>(message.data()),
                             message.size()) == 1;
-}
-
-std::expected<std::string, std::string> blake2b512(std::string_view data) {
-    std::string digest(EVP_MAX_MD_SIZE, '\0');
-    unsigned int length = 0;
-    if (EVP_Digest(data.data(), data.size(), reinterpret_cast<unsigned char*>(digest.data()),
-                   &length, EVP_blake2b512(), nullptr) != 1) {
-        return std::unexpected("BLAKE2b-512 is not available");
-    }
-    digest.resize(length);
-    return digest;
 }
 
 }  // namespace
@@ -85,9 +75,8 @@ std::expected<PublicKey, std::string> PublicKey::parse(std::string_view base64_f
     return key;
 }
 
-std::expected<void, std::string> verify_signature(const PublicKey& key,
-                                                  std::string_view base64_signature_file,
-                                                  std::string_view data) {
+std::expected<FileSignature, std::string> FileSignature::read(
+    const PublicKey& key, std::string_view base64_signature_file) {
     const auto file = decode_file(base64_signature_file, "signature");
     if (!file)
         return std::unexpected(file.error());
@@ -99,12 +88,11 @@ std::expected<void, std::string> verify_signature(const PublicKey& key,
     const auto signature_line = decode_base64(lines[1]);
     if (!signature_line || signature_line->size() != 2 + key.key_id.size() + SIGNATURE_SIZE)
         return std::unexpected("the signature line is malformed");
-    const auto global_signature = decode_base64(lines[3]);
+    auto global_signature = decode_base64(lines[3]);
     if (!global_signature || global_signature->size() != SIGNATURE_SIZE)
         return std::unexpected("the global signature is malformed");
 
     const std::string_view algorithm = std::string_view(*signature_line).substr(0, 2);
-    const std::string_view signature = std::string_view(*signature_line).substr(10);
     if (algorithm != LEGACY_ALGORITHM && algorithm != PREHASHED_ALGORITHM)
         return std::unexpected("the signature algorithm is not supported");
     std::array<unsigned char, 8> signer{};
@@ -116,22 +104,65 @@ std::expected<void, std::string> verify_signature(const PublicKey& key,
                         key_id_text(signer), key_id_text(key.key_id)));
     }
 
-    std::string digest;
-    std::string_view signed_message = data;
-    if (algorithm == PREHASHED_ALGORITHM) {
-        auto hashed = blake2b512(data);
-        if (!hashed)
-            return std::unexpected(hashed.error());
-        digest = std::move(*hashed);
-        signed_message = digest;
-    }
-    if (!ed25519_verifies(key.ed25519, signature, signed_message))
-        return std::unexpected("the signature does not match the downloaded file");
-
-    const std::string trusted_message =
-        std::string(signature) + std::string(lines[2].substr(TRUSTED_PREFIX.size()));
-    if (!ed25519_verifies(key.ed25519, *global_signature, trusted_message))
+    std::string signature = signature_line->substr(10);
+    std::string trusted_comment(lines[2].substr(TRUSTED_PREFIX.size()));
+    if (!ed25519_verifies(key.ed25519, *global_signature, signature + trusted_comment))
         return std::unexpected("the signature's trusted comment has been altered");
+
+    const bool prehashed = algorithm == PREHASHED_ALGORITHM;
+    HashContext hash(nullptr, EVP_MD_CTX_free);
+    if (prehashed) {
+        hash.reset(EVP_MD_CTX_new());
+        if (!hash || EVP_DigestInit_ex(hash.get(), EVP_blake2b512(), nullptr) != 1)
+            return std::unexpected(std::string(NO_BLAKE2B));
+    }
+    return FileSignature(key, prehashed, std::move(signature), std::move(trusted_comment),
+                         std::move(hash));
+}
+
+FileSignature::FileSignature(const PublicKey& key, bool prehashed, std::string signature,
+                             std::string trusted_comment, HashContext hash)
+    : key_(key),
+      prehashed_(prehashed),
+      signature_(std::move(signature)),
+      trusted_comment_(std::move(trusted_comment)),
+      hash_(std::move(hash)) {}
+
+std::expected<void, std::string> FileSignature::add(std::string_view piece) {
+    if (!prehashed_)
+        return std::unexpected(std::string(LEGACY_NEEDS_WHOLE_FILE));
+    if (!hash_)
+        return std::unexpected(std::string(ALREADY_CHECKED));
+    if (EVP_DigestUpdate(hash_.get(), piece.data(), piece.size()) != 1)
+        return std::unexpected(std::string(NO_BLAKE2B));
+    return {};
+}
+
+std::expected<void, std::string> FileSignature::verify_added() {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (!prehashed_)
+        return std::unexpected(std::string(LEGACY_NEEDS_WHOLE_FILE));
+    if (!hash_)
+        return std::unexpected(std::string(ALREADY_CHECKED));
+    if (EVP_DigestFinal_ex(hash_.get(), digest, &length) != 1)
+        return std::unexpected(std::string(NO_BLAKE2B));
+    hash_.reset();
+    return verify_message(std::string_view(reinterpret_cast<const char*>(digest), length));
+}
+
+std::expected<void, std::string> FileSignature::verify_whole(std::string_view file) {
+    if (!prehashed_)
+        return verify_message(file);
+    if (auto added = add(file); !added)
+        return added;
+    return verify_added();
+}
+
+std::expected<void, std::string> FileSignature::verify_message(
+    std::string_view signed_message) const {
+    if (!ed25519_verifies(key_.ed25519, signature_, signed_message))
+        return std::unexpected("the signature does not match the downloaded file");
     return {};
 }
 

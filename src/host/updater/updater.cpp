@@ -3,8 +3,11 @@
 #include <fmt/format.h>
 
 #include "host/updater/manifest.hpp"
+#include "host/updater/release_comment.hpp"
 #include "host/updater/replace_executable.hpp"
+#include "host/updater/runnable_program.hpp"
 #include "host/updater/tar_gz.hpp"
+#include "host/updater/temporary_file.hpp"
 #include "log/log.hpp"
 #include "runtime/runtime.hpp"
 
@@ -58,6 +61,11 @@ UpdaterBuilder& UpdaterBuilder::executable(std::filesystem::path path) {
     return *this;
 }
 
+UpdaterBuilder& UpdaterBuilder::deadlines(TransferDeadlines deadlines) {
+    deadlines_ = deadlines;
+    return *this;
+}
+
 std::expected<Updater, std::string> UpdaterBuilder::build() const {
     if (endpoints_.empty())
         return std::unexpected("no update endpoint is set");
@@ -79,16 +87,19 @@ std::expected<Updater, std::string> UpdaterBuilder::build() const {
                                   : running_executable();
     if (!executable)
         return std::unexpected(executable.error());
-    return Updater(std::move(urls), *key, target_, current_version_, std::move(*executable));
+    return Updater(std::move(urls), *key, target_, current_version_, std::move(*executable),
+                   deadlines_);
 }
 
 Updater::Updater(std::vector<Url> endpoints, PublicKey key, std::string target,
-                 config::SemanticVersion current_version, std::filesystem::path executable)
+                 config::SemanticVersion current_version, std::filesystem::path executable,
+                 TransferDeadlines deadlines)
     : endpoints_(std::move(endpoints)),
       key_(key),
       target_(std::move(target)),
       current_version_(std::move(current_version)),
-      executable_(std::move(executable)) {}
+      executable_(std::move(executable)),
+      deadlines_(deadlines) {}
 
 asio::awaitable<std::expected<std::optional<Update>, std::string>> Updater::check() const {
     auto* runtime = runtime::Runtime::current();
@@ -102,7 +113,8 @@ std::expected<std::optional<Update>, std::string> Updater::check_blocking() cons
     std::string last_error;
     for (const auto& endpoint : endpoints_) {
         log::debug(LOG_TARGET, "checking {}", endpoint.text);
-        const auto response = https_get(endpoint.text, MAX_MANIFEST_BYTES);
+        const auto response = https_get_text(
+            endpoint.text, {.max_body = MAX_MANIFEST_BYTES, .deadline = deadlines_.manifest});
         if (!response) {
             last_error = response.error();
             continue;
@@ -153,21 +165,54 @@ asio::awaitable<std::expected<void, std::string>> Updater::download_and_install(
 std::expected<void, std::string> Updater::install_blocking(const Update& update,
                                                            const ChunkCallback& on_chunk,
                                                            const FinishCallback& on_finish) const {
+    auto signature = FileSignature::read(key_, update.signature);
+    if (!signature)
+        return std::unexpected(signature.error());
+    // A signed build offered as another version or target is refused before it is fetched.
+    if (auto named =
+            check_release_comment(signature->trusted_comment(), update.version, update.target);
+        !named) {
+        return named;
+    }
+    // The archive goes to disk as it arrives, so an endpoint cannot fill memory before the
+    // signature is checked; the file goes away with `download` on every path out of here.
+    auto download = TemporaryFile::create_beside(executable_, "download");
+    if (!download)
+        return std::unexpected(download.error());
+
     log::debug(LOG_TARGET, "downloading {}", update.download_url);
-    const auto response = https_get(update.download_url, MAX_ARCHIVE_BYTES, on_chunk);
-    if (!response)
-        return std::unexpected(response.error());
-    if (!is_success(response->status))
+    const BodySink store = [&](std::string_view piece) -> std::expected<void, std::string> {
+        if (signature->prehashed()) {
+            if (auto hashed = signature->add(piece); !hashed)
+                return hashed;
+        }
+        return download->write(piece);
+    };
+    const auto status =
+        https_get(update.download_url,
+                  {.max_body = MAX_ARCHIVE_BYTES, .deadline = deadlines_.archive}, store, on_chunk);
+    if (!status)
+        return std::unexpected(status.error());
+    if (!is_success(*status))
         return std::unexpected(fmt::format("the download from {} answered with status {}",
-                                           update.download_url, response->status));
+                                           update.download_url, *status));
     if (on_finish)
         on_finish();
 
-    if (auto verified = verify_signature(key_, update.signature, response->body); !verified)
+    const auto archive = MappedFile::map(download->descriptor(), download->size());
+    if (!archive)
+        return std::unexpected(archive.error());
+    if (auto verified = signature->prehashed() ? signature->verify_added()
+                                               : signature->verify_whole(archive->bytes());
+        !verified) {
         return verified;
-    auto program = extract_program(response->body);
+    }
+
+    auto program = extract_program(archive->bytes());
     if (!program)
         return std::unexpected(program.error());
+    if (auto runnable = check_runnable(*program); !runnable)
+        return runnable;
     if (auto replaced = replace_executable(executable_, *program); !replaced)
         return replaced;
     log::info(LOG_TARGET, "installed version {} at {}", update.version.to_string(),

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <boost/asio/awaitable.hpp>
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -24,6 +25,12 @@ namespace asio = boost::asio;
 /// The longest manifest and the largest archive accepted.
 inline constexpr std::size_t MAX_MANIFEST_BYTES = std::size_t{1} << 20;
 inline constexpr std::size_t MAX_ARCHIVE_BYTES = std::size_t{1} << 30;
+
+/// How long each whole transfer may take, however steadily the server trickles.
+struct TransferDeadlines {
+    std::chrono::milliseconds manifest = std::chrono::minutes(2);
+    std::chrono::milliseconds archive = std::chrono::minutes(30);
+};
 
 /// A newer build offered for this program's target.
 struct Update {
@@ -47,16 +54,19 @@ class Updater {
     asio::awaitable<std::expected<std::optional<Update>, std::string>> check() const;
 
     /// Downloads the update's archive (`on_chunk` per received chunk, `on_finish` once it is
-    /// all in), verifies its signature with the public key and replaces the executable with the
-    /// program inside. Nothing is written before the signature has been verified. Must run on a
-    /// Runtime worker.
+    /// all in) into a temporary file beside the executable, verifies its signature with the
+    /// public key, checks that the signature's trusted comment names the update's version and
+    /// target, and replaces the executable with the program inside once it is one this machine
+    /// can run. On failure the executable is untouched and no temporary file is left. Must run
+    /// on a Runtime worker.
     asio::awaitable<std::expected<void, std::string>> download_and_install(
         const Update& update, ChunkCallback on_chunk, FinishCallback on_finish) const;
 
   private:
     friend class UpdaterBuilder;
     Updater(std::vector<Url> endpoints, PublicKey key, std::string target,
-            config::SemanticVersion current_version, std::filesystem::path executable);
+            config::SemanticVersion current_version, std::filesystem::path executable,
+            TransferDeadlines deadlines);
 
     std::expected<std::optional<Update>, std::string> check_blocking() const;
     std::expected<void, std::string> install_blocking(const Update& update,
@@ -68,6 +78,7 @@ class Updater {
     std::string target_;
     config::SemanticVersion current_version_;
     std::filesystem::path executable_;
+    TransferDeadlines deadlines_;
 };
 
 class UpdaterBuilder {
@@ -82,6 +93,7 @@ class UpdaterBuilder {
     UpdaterBuilder& target(std::string name);
     /// The program file to replace; the running program when never set.
     UpdaterBuilder& executable(std::filesystem::path path);
+    UpdaterBuilder& deadlines(TransferDeadlines deadlines);
 
     std::expected<Updater, std::string> build() const;
 
@@ -91,6 +103,7 @@ class UpdaterBuilder {
     std::string target_;
     config::SemanticVersion current_version_;
     std::optional<std::filesystem::path> executable_;
+    TransferDeadlines deadlines_;
 };
 
 }  // namespace tolvane::host::updater

@@ -37,7 +37,15 @@ class MinisignTest : public ::testing::Test {
   protected:
     void SetUp() override { testing::write_file(file_, "the archive bytes"); }
 
-    std::string sign(bool legacy) const { return key_.sign(file_, legacy); }
+    std::string sign(bool legacy) const { return key_.sign(file_, "version:1.2.3", legacy); }
+
+    std::expected<void, std::string> verify(const std::string& signature,
+                                            std::string_view data) const {
+        auto read = FileSignature::read(*PublicKey::parse(key_.pubkey_base64()), signature);
+        if (!read)
+            return std::unexpected(read.error());
+        return read->verify_whole(data);
+    }
 
     MinisignKey key_;
     TempDir dir_;
@@ -76,12 +84,44 @@ TEST_F(MinisignTest, RefusesMalformedPublicKeys) {
         EXPECT_FALSE(PublicKey::parse(c.base64)) << c.name;
 }
 
-TEST_F(MinisignTest, VerifiesBothSignatureForms) {
+TEST_F(MinisignTest, VerifiesBothSignatureFormsAndGivesTheTrustedComment) {
     const auto key = *PublicKey::parse(key_.pubkey_base64());
     for (const bool legacy : {false, true}) {
-        const auto verified = verify_signature(key, sign(legacy), "the archive bytes");
-        EXPECT_TRUE(verified) << (legacy ? "legacy: " : "prehashed: ") << verified.error();
+        SCOPED_TRACE(legacy ? "legacy" : "prehashed");
+        auto signature = FileSignature::read(key, sign(legacy));
+        ASSERT_TRUE(signature) << signature.error();
+        EXPECT_EQ(signature->prehashed(), !legacy);
+        EXPECT_EQ(signature->trusted_comment(), "version:1.2.3");
+        const auto verified = signature->verify_whole("the archive bytes");
+        EXPECT_TRUE(verified) << verified.error();
     }
+}
+
+TEST_F(MinisignTest, ChecksAPrehashedSignaturePieceByPiece) {
+    const auto key = *PublicKey::parse(key_.pubkey_base64());
+    const struct {
+        std::vector<std::string_view> pieces;
+        bool verifies;
+    } cases[] = {
+        {{"the ", "", "archive", " bytes"}, true},
+        {{"the archive bytes"}, true},
+        {{"the archive ", "byte"}, false},
+        {{"the archive bytes", "!"}, false},
+    };
+    for (const auto& c : cases) {
+        auto signature = *FileSignature::read(key, sign(false));
+        for (const auto piece : c.pieces)
+            ASSERT_TRUE(signature.add(piece));
+        EXPECT_EQ(signature.verify_added().has_value(), c.verifies)
+            << ::testing::PrintToString(c.pieces);
+        // The hash is spent: nothing more can be added or checked against it.
+        EXPECT_FALSE(signature.add("more"));
+        EXPECT_FALSE(signature.verify_added());
+    }
+    // The legacy form signs the file itself: there is no hash to feed.
+    auto legacy = *FileSignature::read(key, sign(true));
+    EXPECT_FALSE(legacy.add("the archive bytes"));
+    EXPECT_FALSE(legacy.verify_added());
 }
 
 TEST_F(MinisignTest, RefusesWhatDoesNotVerify) {
@@ -122,7 +162,7 @@ TEST_F(MinisignTest, RefusesWhatDoesNotVerify) {
          "not a minisign signature file"},
     };
     for (const auto& c : cases) {
-        const auto verified = verify_signature(key, c.signature(), c.data);
+        const auto verified = verify(c.signature(), c.data);
         ASSERT_FALSE(verified) << c.name;
         EXPECT_NE(verified.error().find(c.error), std::string::npos)
             << c.name << ": " << verified.error();

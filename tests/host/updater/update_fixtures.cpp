@@ -31,7 +31,8 @@ std::string MinisignKey::pubkey_base64() const {
     return to_base64(read_file(dir_.path() / "key.pub"));
 }
 
-std::string MinisignKey::sign(const std::filesystem::path& file, bool legacy) const {
+std::string MinisignKey::sign(const std::filesystem::path& file, std::string_view trusted_comment,
+                              bool legacy) const {
     const auto signature = dir_.path() / "file.minisig";
     std::vector<std::string> args{"-S",
                                   "-s",
@@ -40,10 +41,18 @@ std::string MinisignKey::sign(const std::filesystem::path& file, bool legacy) co
                                   file.string(),
                                   "-x",
                                   signature.string()};
+    if (!trusted_comment.empty()) {
+        args.push_back("-t");
+        args.emplace_back(trusted_comment);
+    }
     if (legacy)
         args.push_back("-l");
     run_tool("minisign", args);
     return to_base64(read_file(signature));
+}
+
+std::string release_comment(std::string_view version, std::string_view target) {
+    return "version:" + std::string(version) + " target:" + std::string(target);
 }
 
 void make_tar_gz(const std::filesystem::path& archive, const std::filesystem::path& folder,

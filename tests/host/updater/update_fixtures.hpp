@@ -26,12 +26,17 @@ class MinisignKey {
     MinisignKey();
     /// Base64 of the two-line public-key file, as UPDATER_PUBKEY holds it.
     std::string pubkey_base64() const;
-    /// Base64 of the signature file of `file`: prehashed (minisign's default) or legacy (-l).
-    std::string sign(const std::filesystem::path& file, bool legacy = false) const;
+    /// Base64 of the signature file of `file`: prehashed (minisign's default) or legacy (-l),
+    /// with `trusted_comment`, or minisign's own when that is empty.
+    std::string sign(const std::filesystem::path& file, std::string_view trusted_comment = {},
+                     bool legacy = false) const;
 
   private:
     TempDir dir_;
 };
+
+/// The trusted comment that names the release a signed archive holds.
+std::string release_comment(std::string_view version, std::string_view target);
 
 /// `tar -czf archive -C folder entries...`: entries are kept as tar stores them (-P keeps
 /// absolute names and "..").

@@ -87,18 +87,21 @@ TEST_F(UpdaterBuilderTest, ReportsEachChunkAndTheEndOfTheDownload) {
     const testing::UpdateServer server(site.path());
     const auto content = dir_.path() / "content";
     std::filesystem::create_directory(content);
-    write_file(content / "tolvane-diagnostic", std::string(300'000, 'x'));
+    const std::string program = "#!/bin/sh\n" + std::string(300'000, '#');
+    write_file(content / "tolvane-diagnostic", program);
     testing::make_tar_gz(site.path() / "update.tar.gz", content, {"tolvane-diagnostic"});
     const auto archive = read_file(site.path() / "update.tar.gz");
     write_file(dir_.path() / "program", "old program");
 
     auto updater = builder().build();
     ASSERT_TRUE(updater) << updater.error();
-    const Update update{.version = *config::SemanticVersion::parse("0.0.11"),
-                        .current_version = RUNNING_VERSION,
-                        .target = "darwin-universal",
-                        .download_url = server.url("update.tar.gz"),
-                        .signature = key_.sign(site.path() / "update.tar.gz")};
+    const Update update{
+        .version = *config::SemanticVersion::parse("0.0.11"),
+        .current_version = RUNNING_VERSION,
+        .target = "darwin-universal",
+        .download_url = server.url("update.tar.gz"),
+        .signature = key_.sign(site.path() / "update.tar.gz",
+                               testing::release_comment("0.0.11", "darwin-universal"))};
     std::size_t received = 0;
     std::optional<std::uint64_t> total;
     std::atomic<int> finished = 0;
@@ -116,7 +119,7 @@ TEST_F(UpdaterBuilderTest, ReportsEachChunkAndTheEndOfTheDownload) {
     EXPECT_EQ(received, archive.size());
     EXPECT_EQ(total, archive.size());
     EXPECT_EQ(finished, 1);
-    EXPECT_EQ(read_file(dir_.path() / "program"), std::string(300'000, 'x'));
+    EXPECT_EQ(read_file(dir_.path() / "program"), program);
 }
 
 }  // namespace
