@@ -1,21 +1,23 @@
 #include "collectors/system_profiler.hpp"
 
 #include "collectors/command.hpp"
+#include "json/bounded_read.hpp"
 #include "log/log.hpp"
 
 namespace tolvane::collectors {
 
 std::expected<std::vector<nlohmann::json>, std::string> parse_listing_items(
     std::string_view output, const std::string& data_type) {
-    const auto document = nlohmann::json::parse(output, nullptr, /*allow_exceptions=*/false);
-    if (document.is_discarded())
-        return std::unexpected("not a JSON document");
-    if (!document.is_object())
+    auto document = json::read_bounded(output);
+    if (!document)
+        return std::unexpected(std::move(document.error()));
+    if (!document->is_object())
         return std::vector<nlohmann::json>{};
-    const auto items = document.find(data_type);
-    if (items == document.end() || !items->is_array())
+    const auto items = document->find(data_type);
+    if (items == document->end() || !items->is_array())
         return std::vector<nlohmann::json>{};
-    return items->get<std::vector<nlohmann::json>>();
+    // Moved, not copied: a copy would recurse through every level of every item.
+    return std::move(items->get_ref<nlohmann::json::array_t&>());
 }
 
 std::vector<nlohmann::json> system_profiler_items(const std::string& data_type,

@@ -11,7 +11,7 @@
 namespace tolvane::collectors {
 
 /// The items of `data_type` in one listing's output; empty when that key holds no array, an
-/// error when the output is not one JSON document.
+/// error when the output is not one JSON document or is refused by `json::read_bounded`.
 std::expected<std::vector<nlohmann::json>, std::string> parse_listing_items(
     std::string_view output, const std::string& data_type);
 

@@ -7,7 +7,8 @@
 
 namespace tolvane::platform {
 
-/// The file's bytes; nothing when it is a folder or cannot be opened or read.
+/// The bytes of the regular file at `path`; nothing when it cannot be opened or read, or is not
+/// a regular file (a folder, FIFO, device or socket), which is never waited for.
 std::optional<std::string> read_file_text(const std::filesystem::path& path);
 
 }  // namespace tolvane::platform

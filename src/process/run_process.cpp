@@ -10,7 +10,10 @@
 
 #include <array>
 #include <cerrno>
+#include <limits>
 #include <utility>
+
+#include "platform/unique_fd.hpp"
 
 extern char** environ;
 
@@ -23,29 +26,7 @@ std::error_code last_error() {
     return {errno, std::generic_category()};
 }
 
-/// A file descriptor closed on destruction.
-class Fd {
-  public:
-    Fd() = default;
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Fd& operator=(Fd&& other) noexcept {
-        reset();
-        fd_ = std::exchange(other.fd_, -1);
-        return *this;
-    }
-    ~Fd() { reset(); }
-    int get() const { return fd_; }
-    bool open() const { return fd_ >= 0; }
-    void reset() {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = -1;
-    }
-
-  private:
-    int fd_ = -1;
-};
+using Fd = platform::UniqueFd;
 
 struct Pipe {
     Fd read_end;
@@ -117,15 +98,29 @@ std::expected<pid_t, std::error_code> spawn(const std::string& program,
     return pid;
 }
 
-/// Reads what is available; closes `fd` at the end of the stream or on an error.
-void drain(Fd& fd, std::string& sink) {
+/// One output of the program being read: where its bytes go and how many may be kept.
+struct Stream {
+    Fd fd;
+    std::string* kept = nullptr;  // null: read and dropped
+    std::size_t limit = std::numeric_limits<std::size_t>::max();
+};
+
+/// Reads what is available; closes the stream at its end or on an error. False when keeping
+/// what was read would pass the stream's limit.
+bool drain(Stream& stream) {
     std::array<char, 65536> buffer;
-    const ssize_t count = ::read(fd.get(), buffer.data(), buffer.size());
+    const ssize_t count = ::read(stream.fd.get(), buffer.data(), buffer.size());
     if (count > 0) {
-        sink.append(buffer.data(), static_cast<std::size_t>(count));
+        if (stream.kept == nullptr)
+            return true;
+        const auto length = static_cast<std::size_t>(count);
+        if (length > stream.limit - stream.kept->size())
+            return false;
+        stream.kept->append(buffer.data(), length);
     } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
-        fd.reset();
+        stream.fd.reset();
     }
+    return true;
 }
 
 /// The exit status once `pid` has ended, reaped; nothing for another way of ending.
@@ -153,30 +148,31 @@ int poll_timeout(std::optional<Clock::time_point> deadline) {
 }
 
 /// Drains both pipes until both streams end and the program has exited. Fails when the
-/// deadline passes first (the program is not reaped yet either way).
-std::expected<void, std::error_code> wait_for_end(pid_t pid, Fd& out, Fd& err, Finished& finished,
+/// deadline passes or an output passes its limit first (the program is not reaped yet either
+/// way).
+std::expected<void, std::error_code> wait_for_end(pid_t pid, Stream& out, Stream& err,
                                                   std::optional<Clock::time_point> deadline) {
     // Through syscall(): glibc 2.36's <sys/pidfd.h> lacks C linkage for C++.
     Fd exit_notice(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
     if (!exit_notice.open())
         return std::unexpected(last_error());
     bool exited = false;
-    while (out.open() || err.open() || !exited) {
+    while (out.fd.open() || err.fd.open() || !exited) {
         const int timeout = poll_timeout(deadline);
         if (timeout == 0)
             return std::unexpected(std::make_error_code(std::errc::timed_out));
-        std::array<pollfd, 3> watched{{{out.get(), POLLIN, 0},
-                                       {err.get(), POLLIN, 0},
+        std::array<pollfd, 3> watched{{{out.fd.get(), POLLIN, 0},
+                                       {err.fd.get(), POLLIN, 0},
                                        {exited ? -1 : exit_notice.get(), POLLIN, 0}}};
         const int ready = ::poll(watched.data(), watched.size(), timeout);
         if (ready < 0 && errno != EINTR)
             return std::unexpected(last_error());
         if (ready <= 0)
             continue;
-        if (watched[0].revents != 0)
-            drain(out, finished.out);
-        if (watched[1].revents != 0)
-            drain(err, finished.err);
+        if (watched[0].revents != 0 && !drain(out))
+            return std::unexpected(std::make_error_code(std::errc::file_too_large));
+        if (watched[1].revents != 0 && !drain(err))
+            return std::unexpected(std::make_error_code(std::errc::file_too_large));
         if (watched[2].revents != 0)
             exited = true;
     }
@@ -187,26 +183,27 @@ std::expected<void, std::error_code> wait_for_end(pid_t pid, Fd& out, Fd& err, F
 
 std::expected<Finished, std::error_code> run_process(
     const std::string& program, const std::vector<std::string>& args,
-    std::optional<std::chrono::milliseconds> time_limit) {
+    std::optional<std::chrono::milliseconds> time_limit, OutputBounds bounds) {
     std::optional<Clock::time_point> deadline;
     if (time_limit)
         deadline = Clock::now() + *time_limit;
-    auto out = make_pipe();
-    if (!out)
-        return std::unexpected(out.error());
-    auto err = make_pipe();
-    if (!err)
-        return std::unexpected(err.error());
-    const auto pid = spawn(program, args, *out, *err);
+    auto out_pipe = make_pipe();
+    if (!out_pipe)
+        return std::unexpected(out_pipe.error());
+    auto err_pipe = make_pipe();
+    if (!err_pipe)
+        return std::unexpected(err_pipe.error());
+    const auto pid = spawn(program, args, *out_pipe, *err_pipe);
     if (!pid)
         return std::unexpected(pid.error());
     // Only the child writes now, so the streams end when it (and its children) close them.
-    out->write_end.reset();
-    err->write_end.reset();
+    out_pipe->write_end.reset();
+    err_pipe->write_end.reset();
 
     Finished finished;
-    if (auto waited = wait_for_end(*pid, out->read_end, err->read_end, finished, deadline);
-        !waited) {
+    Stream out{std::move(out_pipe->read_end), &finished.out, bounds.out_limit};
+    Stream err{std::move(err_pipe->read_end), bounds.keep_err ? &finished.err : nullptr};
+    if (auto waited = wait_for_end(*pid, out, err, deadline); !waited) {
         kill_and_reap(*pid);
         return std::unexpected(waited.error());
     }

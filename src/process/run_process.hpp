@@ -2,7 +2,9 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <expected>
+#include <limits>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -17,12 +19,21 @@ struct Finished {
     std::string err;
 };
 
+/// How much of a program's output is kept.
+struct OutputBounds {
+    /// Most bytes of standard output kept; a program that writes more is killed with its process
+    /// group and the run fails with `std::errc::file_too_large`.
+    std::size_t out_limit = std::numeric_limits<std::size_t>::max();
+    /// Whether standard error is kept in `Finished::err`; otherwise it is read and dropped.
+    bool keep_err = true;
+};
+
 /// Runs `program` (looked up on PATH when it has no slash) with `args`, in a process group of
 /// its own, standard input from the null device. Fails with the system's error when the program
-/// cannot be started, or with `std::errc::timed_out` when it outlives `time_limit`, in which
-/// case it is killed with its process group and reaped.
+/// cannot be started, with `std::errc::timed_out` when it outlives `time_limit`, or as `bounds`
+/// tells; a program stopped early is killed with its process group and reaped.
 std::expected<Finished, std::error_code> run_process(
     const std::string& program, const std::vector<std::string>& args,
-    std::optional<std::chrono::milliseconds> time_limit = std::nullopt);
+    std::optional<std::chrono::milliseconds> time_limit = std::nullopt, OutputBounds bounds = {});
 
 }  // namespace tolvane::process

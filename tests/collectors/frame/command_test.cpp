@@ -1,16 +1,20 @@
 #include "collectors/command.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include "support/fixtures.hpp"
+#include "support/log_capture.hpp"
 #include "support/scoped_env.hpp"
 #include "support/wait.hpp"
 
@@ -77,6 +81,44 @@ TEST(RunCommand, MuchOnStandardOutputIsReturnedWhole) {
     EXPECT_EQ(output->find_first_not_of('x'), std::string::npos);
 }
 
+/// A "Vm...:" figure of this process in KiB, from /proc/self/status.
+std::size_t memory_kib(std::string_view field) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with(field))
+            return std::stoul(line.substr(field.size()));
+    }
+    ADD_FAILURE() << field << " is not in /proc/self/status";
+    return 0;
+}
+
+TEST(RunCommand, StandardErrorIsDroppedAsItArrives) {
+    // Start the peak over from what the process holds now, whatever earlier tests used.
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const std::size_t before = memory_kib("VmRSS:");
+
+    EXPECT_EQ(run_command(fixture("flood_stderr"), {std::to_string(256 << 20)}, 60s),
+              std::optional<std::string>("done\n"));
+
+    // 256 MiB went through; kept, they would raise the peak by at least that much.
+    EXPECT_LT(memory_kib("VmHWM:"), before + 64 * 1024);
+}
+
+TEST(RunCommand, StandardOutputUpToTheLimitIsWhole) {
+    constexpr std::size_t written = 10485760;  // what flood_stdout writes
+    struct Case {
+        std::size_t limit;
+        bool whole;
+    };
+    for (const Case c : {Case{written, true}, Case{written - 1, false}}) {
+        SCOPED_TRACE(c.limit);
+        testing::LogCapture logs;
+        const auto output = run_command(fixture("flood_stdout"), {}, 30s, c.limit);
+        EXPECT_EQ(output.has_value(), c.whole);
+        EXPECT_EQ(logs.messages().empty(), c.whole);
+    }
+}
+
 bool process_gone_or_zombie(pid_t pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string line;
@@ -101,6 +143,27 @@ TEST(RunCommand, AProgramPastTheTimeLimitIsKilledWithItsChildren) {
     std::ifstream(pid_file) >> grandchild;
     ASSERT_GT(grandchild, 0);
     EXPECT_TRUE(testing::eventually([&] { return process_gone_or_zombie(grandchild); }, 10s));
+}
+
+TEST(RunCommand, AProgramPastTheOutputLimitIsKilledWithItsChildrenAndLogged) {
+    testing::TempDir dir;
+    const auto pid_file = dir.path() / "child.pid";
+    testing::LogCapture logs;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(run_command(fixture("endless_stdout"), {pid_file.string()}, 60s, 1 << 20),
+              std::nullopt);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+
+    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+    pid_t writer = 0;
+    std::ifstream(pid_file) >> writer;
+    ASSERT_GT(writer, 0);
+    EXPECT_TRUE(testing::eventually([&] { return process_gone_or_zombie(writer); }, 10s));
+    EXPECT_THAT(logs.messages(), ::testing::ElementsAre(::testing::StartsWith(
+                                     "run_command: " + fixture("endless_stdout") +
+                                     " wrote more than 1048576 bytes to standard output")));
+    EXPECT_THAT(logs.records().front(),
+                ::testing::HasSubstr("WARN  tolvane_diagnostic_lib::collectors]"));
 }
 
 }  // namespace

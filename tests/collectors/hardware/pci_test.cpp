@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "collectors/hardware/hardware.hpp"
+#include "support/files.hpp"
 #include "support/fixtures.hpp"
 #include "support/log_capture.hpp"
 #include "support/scoped_env.hpp"
@@ -96,6 +98,30 @@ TEST_F(CollectPci, EmptyOutputWarnsOnce) {
                 ElementsAre("hardware/macos: failed to parse system_profiler PCI JSON"));
     EXPECT_THAT(logs_.records().front(),
                 ::testing::HasSubstr("WARN  tolvane_diagnostic_lib::collectors::hardware::macos]"));
+}
+
+TEST_F(CollectPci, NestingPastTheBoundIsAParseFailure) {
+    testing::TempDir dir;
+    struct Case {
+        std::size_t levels;  // of a member nobody reads; the listing adds three around it
+        bool kept;
+    };
+    std::size_t warnings = 0;
+    for (const Case c : {Case{253, true}, Case{254, false}, Case{100000, false}}) {
+        SCOPED_TRACE(c.levels);
+        const auto listing = dir.path() / "deep.json";
+        testing::write_file(listing, R"({"SPPCIDataType":[{"_name":"Wi-Fi","_items":)" +
+                                         std::string(c.levels, '[') + std::string(c.levels, ']') +
+                                         "}]}");
+
+        const auto info = collect_with(listing);
+
+        EXPECT_EQ(info.pci_devices.size(), c.kept ? 1u : 0u);
+        warnings += c.kept ? 0 : 1;
+        EXPECT_EQ(logs_.messages().size(), warnings);
+    }
+    EXPECT_THAT(logs_.messages(),
+                ::testing::Each("hardware/macos: failed to parse system_profiler PCI JSON"));
 }
 
 TEST_F(CollectPci, NoDeviceArrayIsQuietlyEmpty) {

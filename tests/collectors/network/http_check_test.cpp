@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <string>
 
 #include "collectors/network/connectivity.hpp"
 #include "collectors/section_runtime.hpp"
@@ -37,6 +39,14 @@ struct StatusCase {
     bool reachable;
 };
 
+/// The case's path as a test name ("/redirect/3" gives "redirect_3").
+std::string path_name(const ::testing::TestParamInfo<StatusCase>& info) {
+    auto name = info.param.path.substr(1);
+    std::replace_if(
+        name.begin(), name.end(), [](char c) { return c == '/' || c == '-'; }, '_');
+    return name;
+}
+
 class HttpStatus : public HttpCheck, public ::testing::WithParamInterface<StatusCase> {};
 
 TEST_P(HttpStatus, OnlyTwoHundredAndTwoHundredFourCount) {
@@ -49,11 +59,25 @@ INSTANTIATE_TEST_SUITE_P(
                       StatusCase{"/status/404", false}, StatusCase{"/status/500", false},
                       StatusCase{"/redirect/3", true}, StatusCase{"/redirect/10", true},
                       StatusCase{"/redirect/11", false}, StatusCase{"/endless", true}),
-    [](const auto& info) {
-        auto name = info.param.path.substr(1);
-        std::replace(name.begin(), name.end(), '/', '_');
-        return name;
-    });
+    path_name);
+
+class HttpHeldBody : public HttpCheck, public ::testing::WithParamInterface<StatusCase> {};
+
+// The status decides as soon as the last headers are in; the held body is never waited for.
+TEST_P(HttpHeldBody, DecidedAtTheLastHeaders) {
+    const auto start = Clock::now();
+    EXPECT_EQ(check(GetParam().path), GetParam().reachable) << GetParam().path;
+    EXPECT_LT(Clock::now() - start, 3s);  // the whole-request limit is 10 s
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, HttpHeldBody,
+                         ::testing::Values(StatusCase{"/held/200", true},
+                                           StatusCase{"/held/204", true},
+                                           StatusCase{"/held/404", false},
+                                           StatusCase{"/held/302", false},  // no Location
+                                           StatusCase{"/redirect-to-held", true},
+                                           StatusCase{"/early-hints", true}),
+                         path_name);
 
 TEST_F(HttpCheck, ServerThatNeverAnswersGivesFalseAtTheWholeRequestLimit) {
     const auto start = Clock::now();

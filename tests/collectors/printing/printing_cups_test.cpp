@@ -1,11 +1,15 @@
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <future>
 #include <string>
 
 #include "collectors/printing/printing.hpp"
@@ -13,6 +17,7 @@
 #include "private_cupsd.hpp"
 #include "support/log_capture.hpp"
 #include "support/scoped_env.hpp"
+#include "support/wait.hpp"
 
 namespace tolvane::collectors {
 namespace {
@@ -198,6 +203,26 @@ TEST_F(PrintingCups, RecentErrorsComeFromTheGivenLogs) {
     const PrintingInfo info = collect_printing(sources);
 
     EXPECT_THAT(info.recent_errors,
+                ElementsAre("E [17/Dec/2026:14:00:01 +0000] Unable to open device: failed"));
+}
+
+TEST_F(PrintingCups, AnErrorLogFifoWithoutWriterStillEndsTheSection) {
+    const TempDir dir;
+    const ScopedEnv server{"CUPS_SERVER", (dir.path() / "cups.sock").string()};
+    PrintingSources sources = sources_without_logs(dir.path());
+    sources.error_logs = {dir.path() / "error_log", dir.path() / "error.log"};
+    ASSERT_EQ(::mkfifo(sources.error_logs[0].c_str(), 0600), 0);
+    std::filesystem::copy_file(tolvane::testing::printing_fixtures() / "logs" / "fallback.log",
+                               sources.error_logs[1]);
+
+    const LogCapture capture;
+    auto collecting = std::async(std::launch::async, [&] { return collect_printing(sources); });
+    const bool in_time = tolvane::testing::ready_in_time(collecting);
+    if (!in_time)  // a writer that comes and goes lets a waiting open go, so the test ends
+        ::close(::open(sources.error_logs[0].c_str(), O_WRONLY | O_NONBLOCK));
+    EXPECT_TRUE(in_time);
+
+    EXPECT_THAT(collecting.get().recent_errors,
                 ElementsAre("E [17/Dec/2026:14:00:01 +0000] Unable to open device: failed"));
 }
 

@@ -1,10 +1,18 @@
+#include <fcntl.h>
 #include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <array>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +24,7 @@
 #include "collectors/printing/user_agent.hpp"
 #include "fixtures.hpp"
 #include "support/scoped_env.hpp"
+#include "support/wait.hpp"
 
 namespace tolvane::collectors {
 namespace {
@@ -177,6 +186,66 @@ TEST(PrintingErrorLog, RecentProblemLinesNewestFirst) {
     };
     for (const LogCase& c : cases) {
         EXPECT_EQ(read_recent_cups_errors(c.logs), c.problems) << c.logs.front();
+    }
+}
+
+/// A FIFO, a socket, a directory and a device beside each other in `dir`: none of them a
+/// regular file, and the FIFO has no writer.
+class OddFiles {
+  public:
+    explicit OddFiles(const std::filesystem::path& dir) : fifo_(dir / "fifo") {
+        EXPECT_EQ(::mkfifo(fifo_.c_str(), 0600), 0);
+        const auto socket_path = dir / "socket";
+        const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, socket_path.c_str(), sizeof address.sun_path - 1);
+        EXPECT_EQ(::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        ::close(socket);
+        all_ = {fifo_, socket_path, dir, "/dev/null"};
+    }
+
+    const std::vector<std::filesystem::path>& all() const { return all_; }
+
+    /// Runs `read` on another thread, bounded: a read left waiting in the FIFO's open is let go
+    /// by a writer that comes and goes, so a failing test ends instead of hanging.
+    template <typename Read>
+    auto bounded(Read read) const {
+        auto reading = std::async(std::launch::async, std::move(read));
+        const bool in_time = tolvane::testing::ready_in_time(reading);
+        if (!in_time)
+            ::close(::open(fifo_.c_str(), O_WRONLY | O_NONBLOCK));
+        EXPECT_TRUE(in_time) << "the read waited";
+        return reading.get();
+    }
+
+  private:
+    std::filesystem::path fifo_;
+    std::vector<std::filesystem::path> all_;
+};
+
+TEST(PrintingErrorLog, ALogThatIsNotARegularFileFallsBackAtOnce) {
+    const tolvane::testing::TempDir dir;
+    const OddFiles odd{dir.path()};
+    for (const std::filesystem::path& log : odd.all()) {
+        const std::vector<std::filesystem::path> logs = {log, LOG_DIR / "fallback.log"};
+        EXPECT_THAT(odd.bounded([&] { return read_recent_cups_errors(logs); }),
+                    ElementsAre("E [17/Dec/2026:14:00:01 +0000] Unable to open device: failed"))
+            << log;
+    }
+}
+
+TEST(PrintingPpdModel, APpdFileThatIsNotARegularFileGivesNoDriverAtOnce) {
+    const tolvane::testing::TempDir dir;
+    const OddFiles odd{dir.path()};
+    for (const std::filesystem::path& ppd : odd.all()) {
+        // printer_info reads "<name>.ppd" in the folder it is given.
+        const auto link = dir.path() / "odd.ppd";
+        std::filesystem::remove(link);
+        std::filesystem::create_symlink(ppd, link);
+        EXPECT_EQ(odd.bounded([&] { return printer_info({.name = "odd"}, dir.path()).driver; }),
+                  std::nullopt)
+            << ppd;
     }
 }
 
