@@ -57,7 +57,7 @@ export function InfoRow(props) {
   return (
     <div class="flex justify-between gap-2 py-1 text-sm">
       <span class="shrink-0 text-muted-foreground">{props.label}</span>
-      <CopyableValue value={props.value} class="min-w-0 text-right text-foreground wrap-anywhere" />
+      <CopyableValue value={props.value} class="min-w-0 text-right text-foreground" />
     </div>
   );
 }

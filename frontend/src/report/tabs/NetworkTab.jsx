@@ -59,7 +59,7 @@ function Connectivity(props) {
               <span class="flex min-w-0 items-center gap-1">
                 <CopyableValue
                   value={net().default_gateway_v6 ?? "None"}
-                  class="min-w-0 text-right text-foreground wrap-anywhere"
+                  class="min-w-0 text-right text-foreground"
                 />
                 <Show when={net().default_gateway_v6}>
                   <Badge variant="warning" class="px-1 py-0 text-[10px]">

@@ -20,10 +20,10 @@ function FailedServiceCard(props) {
           <span class="shrink-0 text-xs text-muted-foreground">
             {props.expanded ? "[-]" : "[+]"}
           </span>
-          <Badge variant="secondary" class="min-w-0 text-[10px] wrap-anywhere">
+          <Badge variant="secondary" class="min-w-0 text-[10px]">
             {props.unit.scope}
           </Badge>
-          <span class="min-w-0 font-mono text-sm font-medium wrap-anywhere">{props.unit.name}</span>
+          <span class="min-w-0 font-mono text-sm font-medium">{props.unit.name}</span>
           <span class="min-w-0 truncate text-xs text-muted-foreground">
             {props.unit.description}
           </span>
