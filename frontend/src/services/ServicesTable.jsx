@@ -1,18 +1,13 @@
-import {
-  createSolidTable,
-  getCoreRowModel,
-  getFilteredRowModel,
-  getSortedRowModel,
-} from "@tanstack/solid-table";
+import { createSolidTable, getCoreRowModel, getFilteredRowModel } from "@tanstack/solid-table";
 import { createVirtualizer } from "@tanstack/solid-virtual";
-import { createMemo, createSignal, For, Show } from "solid-js";
+import { createMemo, createSignal, For, on, Show } from "solid-js";
 import { Button } from "../kit/button";
 import { cn } from "../kit/cn";
 import { FOCUS_RING } from "../kit/pressable";
 import { TableBody, TableCell, TableHead, TableHeader, TableRow } from "../kit/table";
 import { TextField, TextFieldInput } from "../kit/text-field";
 import { COLUMNS, OVERSCAN, ROW_HEIGHT, SCOPES, statusColour } from "./columns";
-import { ownSorting } from "./sortFeature";
+import { sortedRowModel } from "./sortedRowModel";
 import { PreparedValues } from "./sortRules";
 
 const capitalised = (text) => text.charAt(0).toUpperCase() + text.slice(1);
@@ -31,11 +26,14 @@ export function ServicesTable(props) {
       : props.units.filter((unit) => unit.scope === scopeFilter()),
   );
 
-  // Sort keys are made once per report, however often the rows are sorted.
-  const prepared = createMemo(() => props.units && new PreparedValues());
+  // Sort keys are made once per report, however often the rows are sorted or filtered.
+  const prepared = createMemo(on(() => props.units, () => new PreparedValues()));
+  const nameContains = (row, id, text) =>
+    prepared().sortKeys(scopedUnits(), id, "text")[row.index].includes(text);
+  nameContains.resolveFilterValue = (text) => text.toLowerCase();
+  nameContains.autoRemove = (text) => !text;
 
   const table = createSolidTable({
-    _features: [ownSorting(prepared)],
     get data() {
       return scopedUnits();
     },
@@ -52,7 +50,8 @@ export function ServicesTable(props) {
     onColumnFiltersChange: setColumnFilters,
     getCoreRowModel: getCoreRowModel(),
     getFilteredRowModel: getFilteredRowModel(),
-    getSortedRowModel: getSortedRowModel(),
+    getSortedRowModel: sortedRowModel(prepared),
+    filterFns: { nameContains },
   });
 
   const rows = () => table.getRowModel().rows;

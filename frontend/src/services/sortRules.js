@@ -2,10 +2,9 @@
 // for a column. Values are prepared once per report, so a comparison touches no regular
 // expression and allocates nothing.
 
-const RUNS = /[0-9]+|[^0-9]+/g;
 const DIGIT = /[0-9]/;
 
-const isDigit = (text) => text.charCodeAt(0) >= 48 && text.charCodeAt(0) <= 57;
+const isDigitAt = (text, at) => text.charCodeAt(at) >= 48 && text.charCodeAt(at) <= 57;
 
 /**
  * A text cut into its runs for the natural comparison: lower-cased, digits apart from the rest,
@@ -13,10 +12,18 @@ const isDigit = (text) => text.charCodeAt(0) >= 48 && text.charCodeAt(0) <= 57;
  * between the two kinds, so `digitsFirst` tells the kind of every run.
  */
 export function naturalRuns(text) {
-  const runs = text.toLowerCase().match(RUNS) ?? [];
-  const digitsFirst = runs.length > 0 && isDigit(runs[0]);
-  for (let i = digitsFirst ? 0 : 1; i < runs.length; i += 2) runs[i] = runs[i].replace(/^0+/, "");
-  return { runs, digitsFirst };
+  const lower = text.toLowerCase();
+  const runs = [];
+  for (let start = 0; start < lower.length; ) {
+    const digits = isDigitAt(lower, start);
+    let end = start + 1;
+    while (end < lower.length && isDigitAt(lower, end) === digits) end++;
+    let from = start;
+    if (digits) while (from < end && lower.charCodeAt(from) === 48) from++;
+    runs.push(lower.slice(from, end));
+    start = end;
+  }
+  return { runs, digitsFirst: lower.length > 0 && isDigitAt(lower, 0) };
 }
 
 const byCodeOrder = (a, b) => (a === b ? 0 : a < b ? -1 : 1);
@@ -53,6 +60,7 @@ export function comparisonKind(values) {
 export class PreparedValues {
   #lowered = new Map();
   #runs = new Map();
+  #keys = new WeakMap(); // units list -> field -> kind -> keys in the list's order
 
   lowered(text) {
     let form = this.#lowered.get(text);
@@ -70,6 +78,18 @@ export class PreparedValues {
   sortKey(kind, text) {
     if (kind === "natural") return this.runs(text);
     return kind === "text" ? this.lowered(text) : text;
+  }
+
+  /** The sort keys of `field` for the comparison `kind`, one for each of `units` in order. */
+  sortKeys(units, field, kind) {
+    let byField = this.#keys.get(units);
+    if (byField === undefined) this.#keys.set(units, (byField = new Map()));
+    let byKind = byField.get(field);
+    if (byKind === undefined) byField.set(field, (byKind = new Map()));
+    let keys = byKind.get(kind);
+    if (keys === undefined)
+      byKind.set(kind, (keys = units.map((unit) => this.sortKey(kind, unit[field]))));
+    return keys;
   }
 }
 
