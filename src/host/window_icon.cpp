@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <string>
 
 extern "C" {
 #include "window_icons.h"
@@ -9,11 +10,17 @@ extern "C" {
 
 namespace tolvane::host {
 
+namespace {
+
+/// The program's icon-theme folder: the application identifier as a path, as GLib forms an
+/// application's resource base path, followed by "/icons".
 std::string icon_resource_path(std::string_view identifier) {
     std::string path = "/" + std::string(identifier);
     std::ranges::replace(path, '.', '/');
     return path + "/icons";
 }
+
+}  // namespace
 
 void set_window_icon(GtkWindow* window, std::string_view identifier) {
     // Registered by hand: a constructor in a static library's object would be dropped by the

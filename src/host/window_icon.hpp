@@ -3,14 +3,9 @@
 
 #include <gtk/gtk.h>
 
-#include <string>
 #include <string_view>
 
 namespace tolvane::host {
-
-/// The resource path of the program's icon-theme folder: the application identifier as a
-/// path, as GLib forms an application's resource base path, followed by "/icons".
-std::string icon_resource_path(std::string_view identifier);
 
 /// Adds the program's icons to the icon theme of `window`'s display and gives `window` the icon
 /// named `identifier`, which the window system then shows (on X11 as `_NET_WM_ICON`).
