@@ -74,7 +74,7 @@ export class PreparedValues {
     return form;
   }
 
-  /** The form of `text` that the comparison `kind` orders, and that comparison. */
+  /** The form of `text` that the comparison `kind` orders. */
   sortKey(kind, text) {
     if (kind === "natural") return this.runs(text);
     return kind === "text" ? this.lowered(text) : text;
