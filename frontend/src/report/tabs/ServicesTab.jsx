@@ -15,7 +15,7 @@ function FailedServiceCard(props) {
         <div
           {...pressable(props.onToggle)}
           aria-expanded={props.expanded}
-          class={cn("flex cursor-pointer items-center gap-2 rounded-sm", FOCUS_RING)}
+          class={cn("flex cursor-pointer flex-wrap items-center gap-2 rounded-sm", FOCUS_RING)}
         >
           <span class="shrink-0 text-xs text-muted-foreground">
             {props.expanded ? "[-]" : "[+]"}
@@ -24,7 +24,8 @@ function FailedServiceCard(props) {
             {props.unit.scope}
           </Badge>
           <span class="min-w-0 font-mono text-sm font-medium">{props.unit.name}</span>
-          <span class="min-w-0 truncate text-xs text-muted-foreground">
+          {/* Takes the rest of the line, so only a name too long for the line wraps the row. */}
+          <span class="min-w-0 flex-1 basis-24 truncate text-xs text-muted-foreground">
             {props.unit.description}
           </span>
         </div>
