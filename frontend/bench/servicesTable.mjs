@@ -41,8 +41,8 @@ async function measureRun(count) {
         await page.evaluate(
           (name) =>
             window.__timed(() =>
-              [...document.querySelectorAll("th button")]
-                .find((b) => b.textContent === name)
+              [...document.querySelectorAll("th")]
+                .find((head) => head.textContent.startsWith(name))
                 .click(),
             ),
           column,
