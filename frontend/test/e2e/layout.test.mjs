@@ -53,9 +53,10 @@ describe("a report of long unbroken texts in Chromium", { timeout: 120_000 }, ()
   const report = longTextReport();
   const error = `Connection failed: ${"E".repeat(600)}`;
   let page, close;
+  let consoleErrors = [];
   before(async () => {
     mkdirSync(screenshots, { recursive: true });
-    ({ page, close } = await openPage({ report, error }));
+    ({ page, close, consoleErrors } = await openPage({ report, error }));
   });
   after(() => close?.());
 
@@ -100,6 +101,7 @@ describe("a report of long unbroken texts in Chromium", { timeout: 120_000 }, ()
       };
     });
     assert.deepEqual(placed, { inCard: true, wrapped: true });
+    assert.deepEqual(consoleErrors, []);
   });
 });
 
