@@ -44,7 +44,7 @@ ApplicationContext generated_context(const assets::EmbeddedAssetTable& assets) {
     AppConfig config;
     config.product_name = PRODUCT_NAME;
     config.version = version;
-    config.identifier = "example.tolvane.tolvane-diagnostic";
+    config.identifier = APP_IDENTIFIER;
     config.dev_url = "http://localhost:1420";
     config.frontend_dist = "../dist";
     config.windows.push_back({

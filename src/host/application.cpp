@@ -8,6 +8,7 @@
 #include "host/main_window.hpp"
 #include "host/webkit_engine.hpp"
 #include "host/window_app_handle.hpp"
+#include "host/window_icon.hpp"
 
 namespace tolvane::host {
 namespace {
@@ -116,6 +117,7 @@ void Application::open_main_window(GtkApplication* gtk_app) {
     channel_->attach(*engine_);
 
     GtkWindow* gtk_window = create_main_window(gtk_app, window, engine_->widget());
+    set_window_icon(gtk_window, context_.config.identifier);
     engine_->navigate(fmt::format("{}/{}", assets::APP_LOCAL_ORIGIN, window.url));
     gtk_window_present(gtk_window);
 }

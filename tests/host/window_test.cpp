@@ -140,6 +140,20 @@ TEST_F(WindowTest, ProgramOpensItsWindowAtTheConfiguredSizes) {
     EXPECT_LT(checking, std::ranges::find(all, *failed)) << program.output();
 }
 
+TEST_F(WindowTest, WindowCarriesTheProgramsIcon) {
+    ChildProcess program({TOLVANE_PROGRAM}, window_environment(*display_, home_, proxy_));
+
+    const auto window = wait_for_window(*display_, "Tolvane Diagnostic", {1024, 768});
+    ASSERT_TRUE(window) << program.output();
+    std::optional<std::string> icon;
+    eventually([&] {
+        icon = window_property(*display_, window->id, "_NET_WM_ICON");
+        return icon.has_value();
+    });
+    EXPECT_THAT(icon, ::testing::Optional(::testing::HasSubstr("Icon (32 x 32):")))
+        << program.output();
+}
+
 /// The gated launchctl holds the collection until the gate, a FIFO, is opened for writing.
 class CollectionGate {
   public:

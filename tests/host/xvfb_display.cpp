@@ -66,8 +66,7 @@ std::optional<std::pair<int, int>> shown_size(const XvfbDisplay& display, const 
 }
 
 std::optional<std::pair<int, int>> minimum_size(const XvfbDisplay& display, const std::string& id) {
-    const auto hints = collectors::run_command(
-        "xprop", {"-display", display.name(), "-id", id, "WM_NORMAL_HINTS"});
+    const auto hints = window_property(display, id, "WM_NORMAL_HINTS");
     std::smatch match;
     if (!hints ||
         !std::regex_search(*hints, match,
@@ -77,6 +76,14 @@ std::optional<std::pair<int, int>> minimum_size(const XvfbDisplay& display, cons
 }
 
 }  // namespace
+
+std::optional<std::string> window_property(const XvfbDisplay& display, const std::string& id,
+                                           const std::string& name) {
+    auto property = collectors::run_command("xprop", {"-display", display.name(), "-id", id, name});
+    if (!property || property->find("not found") != std::string::npos)
+        return std::nullopt;
+    return property;
+}
 
 std::optional<XWindow> wait_for_window(const XvfbDisplay& display, const std::string& title,
                                        std::pair<int, int> size) {

@@ -35,6 +35,10 @@ struct XWindow {
     std::optional<std::pair<int, int>> minimum_size;
 };
 
+/// The property `name` of the window `id` on `display` as xprop prints it, when it is set.
+std::optional<std::string> window_property(const XvfbDisplay& display, const std::string& id,
+                                           const std::string& name);
+
 /// The window titled `title` on `display`, once it is shown at `size` with its minimum size set,
 /// or as last seen when the bound passes first; nothing when it never showed.
 std::optional<XWindow> wait_for_window(const XvfbDisplay& display, const std::string& title,

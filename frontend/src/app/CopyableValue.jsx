@@ -1,30 +1,34 @@
 import { splitProps } from "solid-js";
 import { toast } from "solid-sonner";
 import { cn } from "../kit/cn";
+import { FOCUS_RING, pressable } from "../kit/pressable";
+import { numberText } from "../text/numberText";
 
 /** A value that copies its text to the clipboard when clicked. */
 export function CopyableValue(props) {
   const [local, rest] = splitProps(props, ["value", "class"]);
-  const shown = () => (local.value == null ? "-" : String(local.value));
+  const text = () => numberText(local.value);
+  const shown = () => (local.value == null ? "-" : text());
 
   const copy = async () => {
-    const text = local.value == null ? "" : String(local.value);
-    if (text === "" || text === "-") return;
+    const copied = text();
+    if (copied === "" || copied === "-") return;
     try {
-      await navigator.clipboard.writeText(text);
+      await navigator.clipboard.writeText(copied);
     } catch {
       return; // a clipboard that refuses is not worth a message
     }
-    toast.success("Copied to clipboard", { description: text, duration: 1500 });
+    toast.success("Copied to clipboard", { description: copied, duration: 1500 });
   };
 
   return (
     <span
       {...rest}
+      {...pressable(copy)}
       title="Click to copy"
-      onClick={copy}
       class={cn(
         "-mx-1 cursor-pointer rounded px-1 transition-colors hover:bg-muted active:bg-muted/80",
+        FOCUS_RING,
         local.class,
       )}
     >

@@ -28,7 +28,7 @@ export function SessionCard(props) {
           </div>
         </div>
         <Show when={props.error}>
-          <Badge variant="error" class="mt-2" data-testid="error-badge">
+          <Badge variant="error" class="mt-2 max-w-full" data-testid="error-badge">
             {props.error}
           </Badge>
         </Show>

@@ -1,6 +1,7 @@
 import { createSignal, Show } from "solid-js";
 import { Badge } from "../kit/badge";
 import { Tabs, TabsContent, TabsList, TabsTrigger } from "../kit/tabs";
+import { plainNumber } from "../text/numberText";
 import { HardwareTab } from "./tabs/HardwareTab";
 import { NetworkTab } from "./tabs/NetworkTab";
 import { PrintingTab } from "./tabs/PrintingTab";
@@ -39,7 +40,7 @@ export function ReportView(props) {
           Services
           <Show when={failedCount() > 0}>
             <Badge variant="error" class={triggerBadge}>
-              {failedCount()}
+              {plainNumber(failedCount())}
             </Badge>
           </Show>
         </TabsTrigger>

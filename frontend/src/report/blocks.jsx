@@ -55,9 +55,9 @@ export function LogBox(props) {
 
 export function InfoRow(props) {
   return (
-    <div class="flex justify-between py-1 text-sm">
-      <span class="text-muted-foreground">{props.label}</span>
-      <CopyableValue value={props.value} class="text-foreground" />
+    <div class="flex justify-between gap-2 py-1 text-sm">
+      <span class="shrink-0 text-muted-foreground">{props.label}</span>
+      <CopyableValue value={props.value} class="min-w-0 text-right text-foreground" />
     </div>
   );
 }

@@ -1,18 +1,18 @@
-import {
-  createSolidTable,
-  getCoreRowModel,
-  getFilteredRowModel,
-  getSortedRowModel,
-} from "@tanstack/solid-table";
+import { createSolidTable, getCoreRowModel, getFilteredRowModel } from "@tanstack/solid-table";
 import { createVirtualizer } from "@tanstack/solid-virtual";
-import { createMemo, createSignal, For, Show } from "solid-js";
+import { createMemo, createSignal, For, on, Show } from "solid-js";
 import { Button } from "../kit/button";
 import { cn } from "../kit/cn";
+import { FOCUS_RING } from "../kit/pressable";
 import { TableBody, TableCell, TableHead, TableHeader, TableRow } from "../kit/table";
 import { TextField, TextFieldInput } from "../kit/text-field";
 import { COLUMNS, OVERSCAN, ROW_HEIGHT, SCOPES, statusColour } from "./columns";
+import { sortedRowModel } from "./sortedRowModel";
+import { PreparedValues } from "./sortRules";
 
 const capitalised = (text) => text.charAt(0).toUpperCase() + text.slice(1);
+
+const ARIA_SORT = { asc: "ascending", desc: "descending" };
 
 /** The service units, narrowed by scope and name, sortable, with only the visible rows built. */
 export function ServicesTable(props) {
@@ -25,6 +25,13 @@ export function ServicesTable(props) {
       ? props.units
       : props.units.filter((unit) => unit.scope === scopeFilter()),
   );
+
+  // Sort keys are made once per report, however often the rows are sorted or filtered.
+  const prepared = createMemo(on(() => props.units, () => new PreparedValues()));
+  const nameContains = (row, id, text) =>
+    prepared().sortKeys(scopedUnits(), id, "text")[row.index].includes(text);
+  nameContains.resolveFilterValue = (text) => text.toLowerCase();
+  nameContains.autoRemove = (text) => !text;
 
   const table = createSolidTable({
     get data() {
@@ -43,7 +50,8 @@ export function ServicesTable(props) {
     onColumnFiltersChange: setColumnFilters,
     getCoreRowModel: getCoreRowModel(),
     getFilteredRowModel: getFilteredRowModel(),
-    getSortedRowModel: getSortedRowModel(),
+    getSortedRowModel: sortedRowModel(prepared),
+    filterFns: { nameContains },
   });
 
   const rows = () => table.getRowModel().rows;
@@ -107,9 +115,15 @@ export function ServicesTable(props) {
                       <TableHead
                         class="sticky top-0 z-10 h-10 cursor-pointer bg-background px-2 py-1 text-xs select-none"
                         style={{ width: `${header.getSize()}px` }}
+                        aria-sort={ARIA_SORT[header.column.getIsSorted()] ?? "none"}
                         onClick={header.column.getToggleSortingHandler()}
                       >
-                        {header.column.columnDef.header}
+                        <button
+                          type="button"
+                          class={cn("cursor-pointer rounded-sm", FOCUS_RING)}
+                        >
+                          {header.column.columnDef.header}
+                        </button>
                         <Show when={header.column.getIsSorted()}>
                           <span class="ml-1 text-[10px]">
                             {header.column.getIsSorted() === "asc" ? " ^" : " v"}
@@ -141,7 +155,7 @@ export function ServicesTable(props) {
                   const row = () => rows()[item.index];
                   return (
                     <Show when={row()}>
-                      <TableRow class="text-xs" data-row>
+                      <TableRow class="h-7 text-xs whitespace-nowrap" data-row>
                         <TableCell class="px-2 py-0.5">{row().original.scope}</TableCell>
                         <TableCell class="px-2 py-0.5 font-mono">{row().original.name}</TableCell>
                         <TableCell class={cn("px-2 py-0.5", statusColour(row().original.status))}>

@@ -1,5 +1,5 @@
-// The services table's columns; every column sorts by the table-state library's automatic
-// rule (natural, text or plain comparison) and the name column filters by substring.
+// The services table's columns; every column sorts by the natural, text or plain comparison
+// (sortRules.js) and the name column filters by substring, ignoring case.
 
 export function statusColour(status) {
   if (status === "running" || status === "active") return "text-success-foreground";
@@ -9,7 +9,7 @@ export function statusColour(status) {
 
 export const COLUMNS = [
   { id: "scope", accessorKey: "scope", header: "Scope", size: 60 },
-  { id: "name", accessorKey: "name", header: "Name", size: 280, filterFn: "includesString" },
+  { id: "name", accessorKey: "name", header: "Name", size: 280, filterFn: "nameContains" },
   { id: "status", accessorKey: "status", header: "Status", size: 80 },
   { id: "description", accessorKey: "description", header: "Description" },
 ];

@@ -1,6 +1,7 @@
 // Installed in the page before its script runs: the host's bridge, answering from a recorded run.
-// `window.__fakeHost.replay()` emits the events of that run to the page's subscriptions.
-export function installFakeHost({ report }) {
+// `window.__fakeHost.replay()` emits the events of that run to the page's subscriptions; with an
+// `error`, the connection fails with it after the report.
+export function installFakeHost({ report, error = null }) {
   const handlers = new Map();
   let nextId = 1;
   const emit = (event, payload) => {
@@ -37,6 +38,10 @@ export function installFakeHost({ report }) {
         phase: "connecting",
         message: "Connecting to support server...",
       });
+      if (error !== null) {
+        emit("diagnostic-error", { message: error });
+        return;
+      }
       emit("diagnostic-session", { code: "K7Q2XM", connected: true });
       emit("diagnostic-status", { phase: "sending", message: "Sending diagnostics..." });
       emit("diagnostic-status", { phase: "ready", message: "Ready" });

@@ -1,19 +1,9 @@
-// The built page in Debian's Chromium, served on loopback, driven by a fake host that replays
-// a realistic run: every section filled, 2,000 services, two failed units, two warnings.
 import assert from "node:assert/strict";
-import { mkdirSync, mkdtempSync, rmSync, existsSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { mkdirSync } from "node:fs";
 import path from "node:path";
 import { after, before, describe, it } from "node:test";
-import { fileURLToPath } from "node:url";
-import { chromium } from "playwright-core";
 import { manyServices, sampleReport } from "../fixtures/report.js";
-import { installFakeHost } from "./fakeHost.js";
-import { servePage } from "./server.mjs";
-
-const frontend = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
-const dist = path.resolve(process.env.TOLVANE_PAGE_DIST ?? path.join(frontend, "dist"));
-const screenshots = path.resolve(frontend, "../test-output/page");
+import { openPage, openTab, screenshots } from "./browser.mjs";
 
 const TABS = [
   ["System", "System Information"],
@@ -28,46 +18,17 @@ const TABS = [
 ];
 
 describe("the page in Chromium", { timeout: 120_000 }, () => {
-  let server, context, page, profile;
-  const consoleErrors = [];
+  let page, close;
+  let consoleErrors = [];
 
   before(async () => {
-    assert.ok(existsSync(path.join(dist, "index.html")), `no built page in ${dist}`);
     mkdirSync(screenshots, { recursive: true });
-    server = await servePage(dist);
-    profile = mkdtempSync(path.join(tmpdir(), "tolvane-page-"));
-    context = await chromium.launchPersistentContext(profile, {
-      executablePath: "/usr/bin/chromium",
-      headless: true,
-      viewport: { width: 1200, height: 900 },
-      args: [
-        "--headless",
-        "--no-sandbox",
-        "--disable-gpu",
-        "--disable-quic",
-        "--no-first-run",
-        "--disable-background-networking",
-        "--disable-component-update",
-        "--disable-sync",
-      ],
-    });
-    await context.grantPermissions(["clipboard-read", "clipboard-write"], { origin: server.url });
-    const report = sampleReport({ services: manyServices(2000) });
-    await context.addInitScript(installFakeHost, { report });
-    page = context.pages()[0] ?? (await context.newPage());
-    page.on("console", (m) => m.type() === "error" && consoleErrors.push(m.text()));
-    page.on("pageerror", (e) => consoleErrors.push(e.message));
-    await page.goto(server.url);
-    await page.waitForFunction(() => window.__fakeHost.subscribed());
-    await page.getByText("Checking privileges...").waitFor();
-    await page.evaluate(() => window.__fakeHost.replay());
+    ({ page, close, consoleErrors } = await openPage({
+      report: sampleReport({ services: manyServices(2000) }),
+    }));
   });
 
-  after(async () => {
-    await context?.close();
-    server?.close();
-    if (profile) rmSync(profile, { recursive: true, force: true });
-  });
+  after(() => close?.());
 
   it("shows the session card of a connected run", async () => {
     assert.equal(await page.getByTestId("support-code").textContent(), "K7Q2XM");
@@ -75,22 +36,26 @@ describe("the page in Chromium", { timeout: 120_000 }, () => {
     assert.equal(await page.getByText("Ready").count(), 0);
   });
 
-  it("opens every tab", async () => {
-    for (const [label, heading] of TABS) {
-      await page.getByRole("tab", { name: new RegExp(`^${label}`) }).click();
-      await page.getByRole("tabpanel").getByText(heading, { exact: true }).first().waitFor();
-      await page.screenshot({
-        path: path.join(screenshots, `${label.toLowerCase()}.png`),
-        fullPage: true,
-        animations: "disabled",
-      });
+  it("opens every tab, in a wide window and in a narrow one", async () => {
+    for (const width of [1200, 600]) {
+      await page.setViewportSize({ width, height: 900 });
+      for (const [label, heading] of TABS) {
+        await openTab(page, label);
+        await page.getByRole("tabpanel").getByText(heading, { exact: true }).first().waitFor();
+        await page.screenshot({
+          path: path.join(screenshots, `${label.toLowerCase()}-${width}.png`),
+          fullPage: true,
+          animations: "disabled",
+        });
+      }
     }
+    await page.setViewportSize({ width: 1200, height: 900 });
   });
 
   it("copies the support code and confirms with a toast", async () => {
     await page.getByTestId("support-code").click();
     await page.getByText("Copied to clipboard").waitFor();
-    await page.screenshot({ path: path.join(screenshots, "copied.png") });
+    await page.screenshot({ path: path.join(screenshots, "copied-1200.png") });
     assert.equal(await page.evaluate(() => navigator.clipboard.readText()), "K7Q2XM");
     const toast = await page.evaluate(() => {
       const area = document.querySelector("[data-sonner-toaster]").getBoundingClientRect();
@@ -105,10 +70,16 @@ describe("the page in Chromium", { timeout: 120_000 }, () => {
       { ...toast, largeShadow: toast.largeShadow.includes("0px 10px 15px -3px") },
       { width: 356, fromRight: 32, fromBottom: 32, largeShadow: true },
     );
+
+    await page.setViewportSize({ width: 600, height: 900 });
+    await page.getByTestId("support-code").click();
+    await page.getByText("Copied to clipboard").first().waitFor();
+    await page.screenshot({ path: path.join(screenshots, "copied-600.png") });
+    await page.setViewportSize({ width: 1200, height: 900 });
   });
 
   it("keeps only the rows near the visible part of the services table in the page", async () => {
-    await page.getByRole("tab", { name: /^Services/ }).click();
+    await openTab(page, "Services");
     const box = page.getByTestId("services-scroll");
     const measure = () =>
       box.evaluate((el) => ({
@@ -134,7 +105,7 @@ describe("the page in Chromium", { timeout: 120_000 }, () => {
   });
 
   it("filters 2,000 units in well under 100 ms", async () => {
-    await page.getByRole("tab", { name: /^Services/ }).click();
+    await openTab(page, "Services");
     const input = page.getByPlaceholder("Filter services...");
     await input.waitFor();
     for (const text of ["job1", "JOB19", "nothing-matches", ""]) {

@@ -60,6 +60,30 @@ describe("CopyableValue", () => {
   });
 
   it.each([
+    [1e21, "1000000000000000000000"],
+    [5e-7, "0.0000005"],
+    [-0, "-0"],
+  ])("shows and copies %s in plain notation", (value, text) => {
+    const writeText = withClipboard(vi.fn(async () => {}));
+    const element = renderValue(value);
+    expect(element.textContent).toBe(text);
+    fireEvent.click(element);
+    expect(writeText).toHaveBeenCalledWith(text);
+  });
+
+  it("is a focusable button pressed by Enter or Space, once each", () => {
+    const writeText = withClipboard(vi.fn(async () => {}));
+    const element = renderValue("en0");
+    expect([element.getAttribute("role"), element.tabIndex]).toEqual(["button", 0]);
+    fireEvent.keyDown(element, { key: "Enter" });
+    fireEvent.keyUp(element, { key: "Enter" });
+    fireEvent.keyDown(element, { key: " " });
+    fireEvent.keyUp(element, { key: " " });
+    fireEvent.keyDown(element, { key: "a" });
+    expect(writeText).toHaveBeenCalledTimes(2);
+  });
+
+  it.each([
     ["a rejected write", () => Promise.reject(new Error("denied"))],
     [
       "a write that throws",

@@ -2,7 +2,7 @@ import { For, Show } from "solid-js";
 import { CardContent } from "../../kit/card";
 import { TableBody, TableCell, TableHead, TableHeader, TableRow } from "../../kit/table";
 import { DataTable, InfoRow, RowsGrid, TitledCard } from "../blocks";
-import { numberText as n } from "../numberText";
+import { numberText as n } from "../../text/numberText";
 
 export function HardwareTab(props) {
   const hw = () => props.report.hardware;

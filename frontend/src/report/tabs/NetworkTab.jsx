@@ -1,5 +1,6 @@
 import { For, Show } from "solid-js";
 import { CopyableValue } from "../../app/CopyableValue";
+import { plainNumber } from "../../text/numberText";
 import { Badge } from "../../kit/badge";
 import { CardContent } from "../../kit/card";
 import { TableBody, TableCell, TableHead, TableHeader, TableRow } from "../../kit/table";
@@ -53,10 +54,13 @@ function Connectivity(props) {
                 unavailableLabel="No IPv6 gateway"
               />
             </div>
-            <div class="flex justify-between py-1 text-sm">
-              <span class="text-muted-foreground">Default Gateway</span>
-              <span class="flex items-center gap-1">
-                <CopyableValue value={net().default_gateway_v6 ?? "None"} class="text-foreground" />
+            <div class="flex justify-between gap-2 py-1 text-sm">
+              <span class="shrink-0 text-muted-foreground">Default Gateway</span>
+              <span class="flex min-w-0 items-center gap-1">
+                <CopyableValue
+                  value={net().default_gateway_v6 ?? "None"}
+                  class="min-w-0 text-right text-foreground"
+                />
                 <Show when={net().default_gateway_v6}>
                   <Badge variant="warning" class="px-1 py-0 text-[10px]">
                     Campus unsupported
@@ -109,7 +113,7 @@ function Wifi(props) {
           <InfoRow label="Frequency" value={wifi().frequency} />
           <InfoRow
             label="Signal"
-            value={wifi().signal_dbm != null ? `${wifi().signal_dbm} dBm` : null}
+            value={wifi().signal_dbm != null ? `${plainNumber(wifi().signal_dbm)} dBm` : null}
           />
           <InfoRow label="Bitrate" value={wifi().bitrate} />
           <InfoRow label="Security" value={wifi().security} />

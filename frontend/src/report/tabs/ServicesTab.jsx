@@ -1,21 +1,31 @@
 import { For, Show } from "solid-js";
 import { Badge } from "../../kit/badge";
 import { Card, CardContent, CardHeader, CardTitle } from "../../kit/card";
+import { cn } from "../../kit/cn";
+import { FOCUS_RING, pressable } from "../../kit/pressable";
 import { Separator } from "../../kit/separator";
 import { ServicesTable } from "../../services/ServicesTable";
+import { plainNumber } from "../../text/numberText";
 import { LogBox } from "../blocks";
 
 function FailedServiceCard(props) {
   return (
     <Card class="border-error/30 bg-error/5" data-testid="failed-unit">
       <CardContent class="p-3">
-        <div class="flex cursor-pointer items-center gap-2" onClick={props.onToggle}>
-          <span class="text-xs text-muted-foreground">{props.expanded ? "[-]" : "[+]"}</span>
-          <Badge variant="secondary" class="text-[10px]">
+        <div
+          {...pressable(props.onToggle)}
+          aria-expanded={props.expanded}
+          class={cn("flex cursor-pointer flex-wrap items-center gap-2 rounded-sm", FOCUS_RING)}
+        >
+          <span class="shrink-0 text-xs text-muted-foreground">
+            {props.expanded ? "[-]" : "[+]"}
+          </span>
+          <Badge variant="secondary" class="min-w-0 text-[10px]">
             {props.unit.scope}
           </Badge>
-          <span class="font-mono text-sm font-medium">{props.unit.name}</span>
-          <span class="min-w-0 truncate text-xs text-muted-foreground">
+          <span class="min-w-0 font-mono text-sm font-medium">{props.unit.name}</span>
+          {/* Takes the rest of the line, so only a name too long for the line wraps the row. */}
+          <span class="min-w-0 flex-1 basis-24 truncate text-xs text-muted-foreground">
             {props.unit.description}
           </span>
         </div>
@@ -31,7 +41,7 @@ function Count(props) {
   return (
     <span class="text-muted-foreground">
       {props.label}
-      <span class={`font-medium ${props.colour}`}>{props.value}</span>
+      <span class={`font-medium ${props.colour}`}>{plainNumber(props.value)}</span>
     </span>
   );
 }

@@ -10,8 +10,10 @@ export function WarningsTab(props) {
         <For each={props.report.errors}>
           {(error) => (
             <div class="flex gap-4 py-1 text-sm">
-              <Badge variant="warning">{error.module}</Badge>
-              <span class="text-muted-foreground">{error.message}</span>
+              <Badge variant="warning" class="max-w-1/2 self-start">
+                {error.module}
+              </Badge>
+              <span class="min-w-0 text-muted-foreground">{error.message}</span>
             </div>
           )}
         </For>
