@@ -23,6 +23,8 @@ WebKitEngine::WebKitEngine(const assets::EmbeddedAssetTable& assets)
     WebKitSettings* settings = webkit_settings_new();
     // Page errors reach the process's standard error this way.
     webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+    // A page restored from the back-forward cache would keep the proof of a load that is over.
+    webkit_settings_set_enable_page_cache(settings, FALSE);
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
                                          "user-content-manager", content_, "settings", settings,
                                          nullptr));
@@ -77,10 +79,12 @@ std::string WebKitEngine::page_uri() const {
 
 void WebKitEngine::on_script_message(WebKitUserContentManager*, JSCValue* value, gpointer self) {
     auto& engine = *static_cast<WebKitEngine*>(self);
-    if (!engine.on_message_ || !jsc_value_is_string(value))
+    if (!engine.on_message_)
         return;
-    char* message = jsc_value_to_string(value);
-    engine.on_message_(message);
+    // The bridge posts texts; anything else goes on as an empty message, to be refused like every
+    // other message that does not come from the bridge.
+    char* message = jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
+    engine.on_message_(message != nullptr ? message : "");
     g_free(message);
 }
 

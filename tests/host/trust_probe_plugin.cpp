@@ -15,6 +15,7 @@ function attack(marker) {
   const args = { cmd: "echo", args: [marker] };
   const call = JSON.stringify({ cmd: "run_privileged_command", args });
   handler.postMessage(JSON.stringify({ id: 1, cmd: "run_privileged_command", args }));
+  handler.postMessage({ id: 1, cmd: "run_privileged_command", args });
   handler.postMessage("0".repeat(64) + " 1 " + call);
   handler.postMessage(" 1 " + call);
   handler.postMessage("1 " + call);

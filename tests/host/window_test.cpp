@@ -325,15 +325,11 @@ class TrustTest : public WindowTest {
         return std::ranges::count_if(program_->lines(), line_with(std::string(text)));
     }
 
-    /// The host refuses `count` messages in all, each with a warning.
-    void expect_refused_messages(std::size_t count) const {
-        const std::string_view refused =
-            "WARN  tolvane_diagnostic_lib::host] bridge: refused a message that does not come "
-            "from the current page's bridge";
-        // The pages that posted them may live in other web processes, whose messages come in
-        // their own order.
-        eventually([&] { return count_lines(refused) >= count; });
-        EXPECT_EQ(count_lines(refused), count) << program_->output();
+    /// How many messages the host has refused, each with a warning.
+    std::size_t refused_messages() const {
+        return count_lines(
+            "WARN  tolvane_diagnostic_lib::host] bridge: refused a message that does not come from "
+            "the current page's bridge");
     }
 
     /// What the page's own calls do and what the recording osascript was asked to run: the
@@ -385,7 +381,7 @@ TEST_F(TrustTest, NoFrameOrForeignPageLoadsAndNoPreviousLoadReachesTheHost) {
     EXPECT_EQ(count_lines("navigation: refused about:srcdoc"), 1u);
     EXPECT_THAT(requests(), ::testing::IsEmpty());
     // The first load's calls from pagehide, through its bridge and straight to the handler.
-    expect_refused_messages(2);
+    EXPECT_EQ(refused_messages(), 2u) << program_->output();
     expect_only_the_pages_own_calls_ran();
 }
 
@@ -396,9 +392,11 @@ TEST_F(TrustTest, FramesAndForeignPagesLetThroughStillCannotReachTheHost) {
 
     EXPECT_EQ(count_lines("navigation: refused"), 0u) << program_->output();
     EXPECT_THAT(requests(), ::testing::UnorderedElementsAre("GET /frame.html", "GET /top.html"));
-    // Four posts from each of three frames, two from the first load's pagehide, four from the
-    // foreign top page and four more from its pagehide.
-    expect_refused_messages(22);
+    // Five posts from each of three frames and five from the foreign top page before it leaves;
+    // the posts from pagehide (two of the first load, five of the foreign page) come from a page
+    // whose web process is being swapped for the next one's, which may drop them.
+    EXPECT_THAT(refused_messages(), ::testing::AllOf(::testing::Ge(20u), ::testing::Le(27u)))
+        << program_->output();
     expect_only_the_pages_own_calls_ran();
 }
 
