@@ -16,9 +16,14 @@ namespace asio = boost::asio;
 /// as null; lets a page that listens late catch up. Never fails.
 asio::awaitable<std::string> get_current_state();
 
+/// Why a privileged command whose `cmd` or an argument holds a NUL byte is refused.
+inline constexpr std::string_view NUL_ARGUMENT_ERROR =
+    "Privileged command refused: an argument holds a NUL byte";
+
 /// Runs `cmd` with `args` through osascript's "do shell script ... with administrator
 /// privileges" and yields its standard output, or "Failed to execute osascript: ..." /
-/// "Privileged command failed: <its standard error>".
+/// "Privileged command failed: <its standard error>"; refused with `NUL_ARGUMENT_ERROR` before
+/// anything runs when a text holds a NUL byte.
 asio::awaitable<std::expected<std::string, std::string>> run_privileged_command(
     std::string cmd, std::vector<std::string> args);
 

@@ -18,6 +18,15 @@ bool is_plain_word_char(char c) {
            std::string_view("_@%+:,./-").find(c) != std::string_view::npos;
 }
 
+// `cmd` as the first word of the command line: quoted like an argument, never beginning with "-".
+std::string quote_program(std::string_view cmd) {
+    auto word = quote_shell_arg(cmd);
+    // sh -c reads a command line that begins with "-" as its own options.
+    if (word.starts_with('-'))
+        return "'" + word + "'";
+    return word;
+}
+
 }  // namespace
 
 std::string replace_char(std::string_view text, char from, std::string_view to) {
@@ -41,7 +50,7 @@ std::string quote_shell_arg(std::string_view arg) {
 }
 
 std::string privileged_script(std::string_view cmd, const std::vector<std::string>& args) {
-    std::string line = quote_shell_arg(cmd);
+    std::string line = quote_program(cmd);
     for (const auto& arg : args) {
         line += ' ';
         line += quote_shell_arg(arg);
@@ -52,6 +61,10 @@ std::string privileged_script(std::string_view cmd, const std::vector<std::strin
 
 asio::awaitable<std::expected<std::string, std::string>> run_privileged_command(
     std::string cmd, std::vector<std::string> args) {
+    // osascript's argument list ends each text at a NUL, which would cut the script short.
+    const auto holds_nul = [](std::string_view text) { return text.contains('\0'); };
+    if (holds_nul(cmd) || std::ranges::any_of(args, holds_nul))
+        co_return std::unexpected(std::string(NUL_ARGUMENT_ERROR));
     log::info(LOG_TARGET, "run_privileged_command: cmd={}, args={}", cmd, debug_list(args));
     const auto script = privileged_script(cmd, args);
     // The password dialog may stay open for long: let the run time's other tasks go on meanwhile.

@@ -105,21 +105,25 @@ void Application::on_activate(GtkApplication* gtk_app, gpointer self) {
 void Application::open_main_window(GtkApplication* gtk_app) {
     const auto& window = context_.config.windows.front();
     engine_ = std::make_unique<WebKitEngine>(*context_.assets);
-    engine_->add_init_script(bridge_script());
-    for (const auto& plugin : plugins_) {
-        for (const auto& script : plugin->page_scripts())
-            engine_->add_init_script(script);
-    }
     bridge_.emplace(dispatcher_, channel_, window.label);
-    engine_->set_message_handler([this](std::string_view message, std::string_view page_uri) {
-        bridge_->on_message(message, page_uri);
-    });
+    engine_->set_load_started_handler([this] { give_next_page_its_scripts(); });
+    engine_->set_message_handler(
+        [this](std::string_view message) { bridge_->on_message(message); });
     channel_->attach(*engine_);
 
     GtkWindow* gtk_window = create_main_window(gtk_app, window, engine_->widget());
     set_window_icon(gtk_window, context_.config.identifier);
     engine_->navigate(fmt::format("{}/{}", assets::APP_LOCAL_ORIGIN, window.url));
     gtk_window_present(gtk_window);
+}
+
+void Application::give_next_page_its_scripts() {
+    std::vector<std::string> scripts = {bridge_script(bridge_->begin_load())};
+    for (const auto& plugin : plugins_) {
+        for (auto& script : plugin->page_scripts())
+            scripts.push_back(std::move(script));
+    }
+    engine_->set_page_scripts(scripts);
 }
 
 }  // namespace tolvane::host

@@ -8,9 +8,11 @@ namespace tolvane::host {
 namespace {
 
 // Values travel as JSON text inside a string literal and are parsed in the page, so nothing
-// that reaches the page is ever run as code.
-constexpr std::string_view BRIDGE_SCRIPT = R"js((() => {
+// that reaches the page is ever run as code. The load's proof lives only in this closure.
+constexpr std::string_view BRIDGE_SCRIPT = R"js(((proof) => {
   if (window.__TOLVANE__) return;
+  const channel = window.webkit.messageHandlers.tolvane;
+  const post = channel.postMessage.bind(channel);
   const pending = new Map();
   const listeners = new Map();
   let nextCall = 1;
@@ -21,7 +23,7 @@ constexpr std::string_view BRIDGE_SCRIPT = R"js((() => {
       const id = nextCall++;
       pending.set(id, { resolve, reject });
       try {
-        window.webkit.messageHandlers.tolvane.postMessage(JSON.stringify({ id, cmd, args }));
+        post(proof + " " + id + " " + JSON.stringify({ cmd, args }));
       } catch (error) {
         pending.delete(id);
         reject(String(error));
@@ -62,12 +64,12 @@ constexpr std::string_view BRIDGE_SCRIPT = R"js((() => {
 
   Object.defineProperty(window, "__TOLVANE__", { value: Object.freeze({ invoke, listen, unlisten }) });
   Object.defineProperty(window, "__TOLVANE_IPC__", { value: Object.freeze({ reply, emit }) });
-})();)js";
+}))js";
 
 }  // namespace
 
-std::string_view bridge_script() {
-    return BRIDGE_SCRIPT;
+std::string bridge_script(std::string_view proof) {
+    return fmt::format("{}({});", BRIDGE_SCRIPT, json::quoted(proof));
 }
 
 std::string reply_script(std::uint64_t id, const InvokeReply& reply) {

@@ -13,9 +13,9 @@ namespace tolvane::host {
 inline constexpr std::string_view BRIDGE_MESSAGE_HANDLER = "tolvane";
 
 /// Defines `window.__TOLVANE__` with `invoke(command, args)`, `listen(event, handler)` and
-/// `unlisten(event, id)`. A call is posted as {"id", "cmd", "args"}; handlers receive
-/// {event, id, payload}.
-std::string_view bridge_script();
+/// `unlisten(event, id)`. A call is posted as "<proof> <id> <call>" (see page_message.hpp), with
+/// the load's `proof`; handlers receive {event, id, payload}.
+std::string bridge_script(std::string_view proof);
 
 /// Settles the page's promise of call `id`.
 std::string reply_script(std::uint64_t id, const InvokeReply& reply);

@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "host/app_origin.hpp"
 #include "host/bridge_script.hpp"
+#include "host/load_proof.hpp"
 #include "host/page_message.hpp"
 #include "log/log.hpp"
 
@@ -20,18 +20,34 @@ PageBridge::PageBridge(const CommandDispatcher& dispatcher, std::shared_ptr<Page
       channel_(std::move(channel)),
       window_label_(std::move(window_label)) {}
 
-void PageBridge::on_message(std::string_view message, std::string_view page_uri) const {
-    auto call = parse_page_call(message);
-    if (!call) {
-        log::warn(LOG_TARGET, "bridge: dropped a message of the page: {}", call.error());
+std::string PageBridge::begin_load() {
+    channel_->begin_load();
+    proof_ = new_load_proof();
+    return proof_;
+}
+
+void PageBridge::on_message(std::string_view message) const {
+    const auto parts = split_page_message(message);
+    if (!proof_matches(proof_, parts.proof)) {
+        log::warn(LOG_TARGET,
+                  "bridge: refused a message that does not come from the current page's bridge "
+                  "({} bytes)",
+                  message.size());
         return;
     }
-    InvokeResponder responder(call->command,
-                              [channel = channel_, id = call->id](InvokeReply reply) {
-                                  channel->run_script(reply_script(id, reply));
-                              });
-    if (!is_app_local(page_uri)) {
-        responder.reject(fmt::format("Command {} not allowed from {}", call->command, page_uri));
+    const auto id = parse_call_id(parts.id);
+    if (!id) {
+        log::warn(LOG_TARGET, "bridge: dropped a message of the page: {}", id.error());
+        return;
+    }
+    auto call = decode_page_call(parts.call);
+    InvokeResponder responder(
+        call ? call->command : std::string(),
+        [channel = channel_, load = channel_->current_load(), id = *id](InvokeReply reply) {
+            channel->run_script_in_load(load, reply_script(id, reply));
+        });
+    if (!call) {
+        responder.reject(fmt::format("The call cannot be decoded: {}", call.error()));
         return;
     }
     dispatcher_.dispatch(

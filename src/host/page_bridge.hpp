@@ -10,20 +10,31 @@
 
 namespace tolvane::host {
 
+/// Every frame of every document in the web view can post to the bridge's message handler, and
+/// the address shown at the moment a message is handled says nothing about who posted it. So
+/// each load of the top frame gets a fresh proof, known only to the bridge injected into that
+/// document, and a message counts as the page's only when it carries the current proof.
 class PageBridge {
   public:
     /// `dispatcher` must outlive the bridge.
     PageBridge(const CommandDispatcher& dispatcher, std::shared_ptr<PageChannel> channel,
                std::string window_label);
 
-    /// Handles one message the page posted; calls of pages outside the app-local origin are
-    /// refused. Main thread only.
-    void on_message(std::string_view message, std::string_view page_uri) const;
+    /// A new document starts loading in the top frame: the proof of the documents before it is
+    /// dropped, and the new one is returned, to be handed to that document's bridge alone.
+    /// Main thread only.
+    std::string begin_load();
+
+    /// Handles one message posted to the bridge's handler. Without the current proof it is
+    /// refused with a warning and goes nowhere; without a call id it is dropped with a warning;
+    /// a call that cannot be decoded is rejected; any other call is dispatched. Main thread only.
+    void on_message(std::string_view message) const;
 
   private:
     const CommandDispatcher& dispatcher_;
     std::shared_ptr<PageChannel> channel_;
     std::string window_label_;
+    std::string proof_;
 };
 
 }  // namespace tolvane::host

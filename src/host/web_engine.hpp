@@ -4,20 +4,24 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tolvane::host {
 
 class WebEngine {
   public:
-    /// A message the page posted to the bridge, with the address of the page that posted it.
-    using MessageHandler = std::function<void(std::string_view message, std::string_view page_uri)>;
+    /// A message posted to the bridge's handler, by any frame of any document.
+    using MessageHandler = std::function<void(std::string_view message)>;
+    /// The top frame starts loading a new document, which does not exist yet.
+    using LoadStartedHandler = std::function<void()>;
 
     virtual ~WebEngine() = default;
 
-    /// Adds `script` to every page load of the top frame, at document start, after the scripts
-    /// added before it.
-    virtual void add_init_script(std::string_view script) = 0;
+    /// The scripts every document of the app-local origin in the top frame gets at document
+    /// start from the next load on, in this order; no other document gets any.
+    virtual void set_page_scripts(const std::vector<std::string>& scripts) = 0;
     virtual void set_message_handler(MessageHandler handler) = 0;
+    virtual void set_load_started_handler(LoadStartedHandler handler) = 0;
     virtual void navigate(std::string_view url) = 0;
     /// Runs `script` in the current page; main thread only.
     virtual void eval(std::string_view script) = 0;

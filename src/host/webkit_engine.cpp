@@ -1,9 +1,13 @@
 #include "host/webkit_engine.hpp"
 
+#include <fmt/format.h>
+
 #include <string>
 
+#include "assets/resolve_asset.hpp"
 #include "host/app_scheme.hpp"
 #include "host/bridge_script.hpp"
+#include "host/navigation_policy.hpp"
 
 namespace tolvane::host {
 
@@ -19,31 +23,44 @@ WebKitEngine::WebKitEngine(const assets::EmbeddedAssetTable& assets)
     WebKitSettings* settings = webkit_settings_new();
     // Page errors reach the process's standard error this way.
     webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+    // A page restored from the back-forward cache would keep the proof of a load that is over.
+    webkit_settings_set_enable_page_cache(settings, FALSE);
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
                                          "user-content-manager", content_, "settings", settings,
                                          nullptr));
     g_object_ref_sink(view_);
     g_object_unref(settings);
+    refuse_foreign_navigations(view_);
+    g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
 }
 
 WebKitEngine::~WebKitEngine() {
     g_signal_handlers_disconnect_by_data(content_, this);
+    g_signal_handlers_disconnect_by_data(view_, this);
     g_object_unref(view_);
     g_object_unref(content_);
     g_object_unref(context_);
 }
 
-void WebKitEngine::add_init_script(std::string_view script) {
-    const std::string source(script);
-    WebKitUserScript* user_script =
-        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content_, user_script);
-    webkit_user_script_unref(user_script);
+void WebKitEngine::set_page_scripts(const std::vector<std::string>& scripts) {
+    const std::string app_local_pages = fmt::format("{}/*", assets::APP_LOCAL_ORIGIN);
+    const char* const allow_list[] = {app_local_pages.c_str(), nullptr};
+    webkit_user_content_manager_remove_all_scripts(content_);
+    for (const auto& script : scripts) {
+        WebKitUserScript* user_script = webkit_user_script_new(
+            script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+        webkit_user_content_manager_add_script(content_, user_script);
+        webkit_user_script_unref(user_script);
+    }
 }
 
 void WebKitEngine::set_message_handler(MessageHandler handler) {
     on_message_ = std::move(handler);
+}
+
+void WebKitEngine::set_load_started_handler(LoadStartedHandler handler) {
+    on_load_started_ = std::move(handler);
 }
 
 void WebKitEngine::navigate(std::string_view url) {
@@ -62,11 +79,19 @@ std::string WebKitEngine::page_uri() const {
 
 void WebKitEngine::on_script_message(WebKitUserContentManager*, JSCValue* value, gpointer self) {
     auto& engine = *static_cast<WebKitEngine*>(self);
-    if (!engine.on_message_ || !jsc_value_is_string(value))
+    if (!engine.on_message_)
         return;
-    char* message = jsc_value_to_string(value);
-    engine.on_message_(message, engine.page_uri());
+    // The bridge posts texts; anything else goes on as an empty message, to be refused like every
+    // other message that does not come from the bridge.
+    char* message = jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
+    engine.on_message_(message != nullptr ? message : "");
     g_free(message);
+}
+
+void WebKitEngine::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+    auto& engine = *static_cast<WebKitEngine*>(self);
+    if (event == WEBKIT_LOAD_STARTED && engine.on_load_started_)
+        engine.on_load_started_();
 }
 
 }  // namespace tolvane::host

@@ -20,19 +20,22 @@ class WebKitEngine final : public WebEngine {
 
     GtkWidget* widget() const { return GTK_WIDGET(view_); }
 
-    void add_init_script(std::string_view script) override;
+    void set_page_scripts(const std::vector<std::string>& scripts) override;
     void set_message_handler(MessageHandler handler) override;
+    void set_load_started_handler(LoadStartedHandler handler) override;
     void navigate(std::string_view url) override;
     void eval(std::string_view script) override;
     std::string page_uri() const override;
 
   private:
     static void on_script_message(WebKitUserContentManager*, JSCValue* value, gpointer self);
+    static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
 
     WebKitWebContext* context_;
     WebKitUserContentManager* content_;
     WebKitWebView* view_;
     MessageHandler on_message_;
+    LoadStartedHandler on_load_started_;
 };
 
 }  // namespace tolvane::host

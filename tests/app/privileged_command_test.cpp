@@ -1,8 +1,13 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "app/commands.hpp"
+#include "process/run_process.hpp"
+#include "support/files.hpp"
 #include "support/fixtures.hpp"
 #include "support/log_capture.hpp"
 #include "support/scoped_env.hpp"
@@ -16,6 +21,7 @@ using testing::run_task;
 using testing::ScopedEnv;
 using testing::ScopedPathPrefix;
 using testing::TempDir;
+using testing::write_file;
 
 TEST(PrivilegedScript, QuotesEveryArgumentAsOneShellWordInsideTheAppleScriptString) {
     struct Case {
@@ -40,6 +46,12 @@ TEST(PrivilegedScript, QuotesEveryArgumentAsOneShellWordInsideTheAppleScriptStri
          {"A=1"},
          R"(do shell script "/usr/bin/env 'A=1'" with administrator privileges)"},
         {"my tool", {}, R"(do shell script "'my tool'" with administrator privileges)"},
+        // A command line beginning with "-" would be read as options of the shell itself.
+        {"-c", {"id"}, R"(do shell script "'-c' id" with administrator privileges)"},
+        {"--help", {}, R"(do shell script "'--help'" with administrator privileges)"},
+        {"-", {}, R"(do shell script "'-'" with administrator privileges)"},
+        {"-a b", {}, R"(do shell script "'-a b'" with administrator privileges)"},
+        {"ls", {"-", "-l"}, R"(do shell script "ls - -l" with administrator privileges)"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(privileged_script(c.cmd, c.args), c.script) << c.cmd;
@@ -66,16 +78,71 @@ class PrivilegedCommandTest : public ::testing::Test {
 
 TEST_F(PrivilegedCommandTest, EachArgumentReachesTheProgramAsExactlyOneArgument) {
     const std::vector<std::string> args = {
-        "[%s]\\n",       "My Files", "a\"b",      "it's",       "", "a\\b",
-        "x; echo pwned", "$(id)",    "tab\there", "two\nlines", "'"};
+        "[%s]\\n",       "My Files", "a\"b",      "it's",       "",  "a\\b",
+        "x; echo pwned", "$(id)",    "tab\there", "two\nlines", "'", "end\\"};
     const auto output = run("printf", args);
     ASSERT_TRUE(output) << output.error();
     EXPECT_EQ(*output,
               "[My Files]\n[a\"b]\n[it's]\n[]\n[a\\b]\n[x; echo pwned]\n[$(id)]\n[tab\there]\n"
-              "[two\nlines]\n[']\n");
+              "[two\nlines]\n[']\n[end\\]\n");
     EXPECT_TRUE(logs_.contains(
         R"(run_privileged_command: cmd=printf, args=["[%s]\\n", "My Files", "a\"b", "it's", "", )"
-        R"x("a\\b", "x; echo pwned", "$(id)", "tab\there", "two\nlines", "'"])x"));
+        R"x("a\\b", "x; echo pwned", "$(id)", "tab\there", "two\nlines", "'", "end\\"])x"));
+}
+
+TEST_F(PrivilegedCommandTest, AProgramWhoseNameBeginsWithADashRunsAsAProgram) {
+    TempDir bin;
+    const auto program = bin.path() / "-tolvane-echo";
+    write_file(program, "#!/bin/sh\necho \"ran with $*\"\n");
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    ScopedPathPrefix path(bin.path().string());
+
+    EXPECT_EQ(run("-tolvane-echo", {"-x"}), "ran with -x\n");
+}
+
+TEST_F(PrivilegedCommandTest, ATextHoldingANulByteIsRefusedBeforeAnythingStarts) {
+    using namespace std::string_literals;
+    // With no osascript on the search path, a started call would fail to execute it instead.
+    TempDir empty;
+    ScopedEnv path("PATH", empty.path().string());
+    const std::pair<std::string, std::vector<std::string>> calls[] = {
+        {"ls\0-la"s, {}},
+        {"\0"s, {}},
+        {"ls", {"-l", "/tmp\0/etc"s}},
+        {"ls", {"\0"s}},
+        {"echo", {"a", "b", "trailing\0"s}},
+    };
+    for (const auto& [cmd, args] : calls) {
+        EXPECT_EQ(run(cmd, args), std::unexpected(std::string(NUL_ARGUMENT_ERROR)))
+            << ::testing::PrintToString(cmd) << " " << ::testing::PrintToString(args);
+    }
+    EXPECT_FALSE(logs_.contains("run_privileged_command: "));
+}
+
+TEST(OsascriptFixture, AnOddRunOfBackslashesBeforeTheClosingQuoteLeavesTheLiteralOpen) {
+    struct Case {
+        const char* literal;
+        std::optional<std::string> output;  // nothing for a compile error
+    };
+    const Case cases[] = {
+        {R"(echo a\)", std::nullopt},  {R"(echo a\\\)", std::nullopt},
+        {R"(printf %s 'a\\')", "a\\"}, {R"(printf %s 'a\\\\')", "a\\\\"},
+        {R"(printf %s \"a\")", "a"},
+    };
+    for (const auto& c : cases) {
+        const auto finished = process::run_process(
+            testing::fixture_path("app/osascript").string(),
+            {"-e",
+             fmt::format(R"(do shell script "{}" with administrator privileges)", c.literal)});
+        ASSERT_TRUE(finished) << c.literal;
+        if (c.output) {
+            EXPECT_EQ(finished->exit_status, 0) << c.literal << ": " << finished->err;
+            EXPECT_EQ(finished->out, *c.output) << c.literal;
+        } else {
+            EXPECT_NE(finished->exit_status, 0) << c.literal;
+            EXPECT_NE(finished->err.find("syntax error"), std::string::npos) << finished->err;
+        }
+    }
 }
 
 TEST_F(PrivilegedCommandTest, ReturnsTheOutputOfAListing) {

@@ -2,14 +2,18 @@
 // on the main thread.
 #include "host/page_bridge.hpp"
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <thread>
 
+#include "host/bridge_script.hpp"
 #include "host/dispatcher.hpp"
 #include "host/event_plugin.hpp"
 #include "host/window_app_handle.hpp"
+#include "json/bounded_read.hpp"
+#include "json/writer.hpp"
 #include "main_context.hpp"
 #include "support/log_capture.hpp"
 
@@ -21,8 +25,9 @@ using namespace std::chrono_literals;
 /// A web view that only notes the scripts it is asked to run.
 class ScriptRecorder : public host::WebEngine {
   public:
-    void add_init_script(std::string_view) override {}
+    void set_page_scripts(const std::vector<std::string>&) override {}
     void set_message_handler(MessageHandler) override {}
+    void set_load_started_handler(LoadStartedHandler) override {}
     void navigate(std::string_view) override {}
     void eval(std::string_view script) override { scripts.emplace_back(script); }
     std::string page_uri() const override { return uri; }
@@ -31,11 +36,14 @@ class ScriptRecorder : public host::WebEngine {
     std::vector<std::string> scripts;
 };
 
-constexpr std::string_view PAGE = "tolvane://localhost/index.html";
-
 class PageBridgeTest : public ::testing::Test {
   protected:
     PageBridgeTest() { channel_->attach(engine_); }
+
+    /// A message as the bridge of the current load posts it.
+    std::string message(std::uint64_t id, std::string_view call) const {
+        return fmt::format("{} {} {}", proof_, id, call);
+    }
 
     /// The scripts run once `count` have arrived (or the bound has passed).
     std::vector<std::string> scripts(std::size_t count) {
@@ -63,13 +71,14 @@ class PageBridgeTest : public ::testing::Test {
     ScriptRecorder engine_;
     std::shared_ptr<host::PageChannel> channel_ = std::make_shared<host::PageChannel>();
     host::PageBridge bridge_{dispatcher_, channel_, "main"};
+    std::string proof_ = bridge_.begin_load();
 };
 
 TEST_F(PageBridgeTest, RepliesSettleThePagesPromiseWithJsonInAString) {
-    bridge_.on_message(R"({"id":7,"cmd":"echo","args":{"text":"a\"b</script>\n"}})", PAGE);
-    bridge_.on_message(R"({"id":8,"cmd":"plugin:event|listen","args":{"event":"e","handler":2}})",
-                       PAGE);
-    bridge_.on_message(R"({"id":9,"cmd":"missing"})", PAGE);
+    bridge_.on_message(message(7, R"({"cmd":"echo","args":{"text":"a\"b</script>\n"}})"));
+    bridge_.on_message(
+        message(8, R"({"cmd":"plugin:event|listen","args":{"event":"e","handler":2}})"));
+    bridge_.on_message(message(9, R"({"cmd":"missing"})"));
 
     EXPECT_THAT(
         scripts(3),
@@ -80,15 +89,15 @@ TEST_F(PageBridgeTest, RepliesSettleThePagesPromiseWithJsonInAString) {
 }
 
 TEST_F(PageBridgeTest, ACallOfTheApplicationWithoutArgumentsGetsAnEmptyObject) {
-    bridge_.on_message(R"({"id":1,"cmd":"echo"})", PAGE);
+    bridge_.on_message(message(1, R"({"cmd":"echo"})"));
 
     EXPECT_THAT(scripts(1),
                 ::testing::ElementsAre(R"(window.__TOLVANE_IPC__?.reply(1, true, "{}");)"));
 }
 
 TEST_F(PageBridgeTest, ACallDroppedUnansweredIsRejectedAndASecondAnswerIsIgnored) {
-    bridge_.on_message(R"({"id":1,"cmd":"drop"})", PAGE);
-    bridge_.on_message(R"({"id":2,"cmd":"twice"})", PAGE);
+    bridge_.on_message(message(1, R"({"cmd":"drop"})"));
+    bridge_.on_message(message(2, R"({"cmd":"twice"})"));
 
     EXPECT_THAT(
         scripts(2),
@@ -99,35 +108,107 @@ TEST_F(PageBridgeTest, ACallDroppedUnansweredIsRejectedAndASecondAnswerIsIgnored
     EXPECT_THAT(engine_.scripts, ::testing::SizeIs(2));
 }
 
-TEST_F(PageBridgeTest, CallsOfPagesOutsideTheAppLocalOriginAreRefused) {
-    const std::vector<std::string> pages = {"https://example.com/", "tolvane://localhost.example/",
-                                            "tolvane://localhostx/index.html", "about:blank", ""};
-    for (std::size_t i = 0; i < pages.size(); ++i)
-        bridge_.on_message(R"({"id":1,"cmd":"echo"})", pages[i]);
-
-    const auto answered = scripts(pages.size());
-    ASSERT_EQ(answered.size(), pages.size());
-    for (std::size_t i = 0; i < pages.size(); ++i) {
-        EXPECT_EQ(answered[i],
-                  "window.__TOLVANE_IPC__?.reply(1, false, \"\\\"Command echo not "
-                  "allowed from " +
-                      pages[i] + "\\\"\");");
-    }
-}
-
-TEST_F(PageBridgeTest, MessagesThatAreNoCallAreDroppedWithAWarning) {
+TEST_F(PageBridgeTest, MessagesWithoutTheCurrentLoadsProofAreRefusedUnanswered) {
     LogCapture logs;
-    for (const auto* message :
-         {"not json", R"(["echo"])", R"({"cmd":"echo"})", R"({"id":-1,"cmd":"echo"})",
-          R"({"id":1.5,"cmd":"echo"})", R"({"id":1})", R"({"id":1,"cmd":7})"}) {
-        bridge_.on_message(message, PAGE);
-    }
-    bridge_.on_message(R"({"id":2,"cmd":"echo"})", PAGE);
+    const std::string call = R"({"cmd":"echo"})";
+    std::string wrong_digit = proof_;
+    wrong_digit.back() = wrong_digit.back() == '0' ? '1' : '0';
+    const std::string previous_load = message(1, call);
+    proof_ = bridge_.begin_load();
+
+    const std::vector<std::string> refused = {
+        previous_load,
+        R"({"id":1,"cmd":"echo"})",
+        "1 " + call,
+        " 1 " + call,
+        wrong_digit + " 1 " + call,
+        proof_.substr(1) + " 1 " + call,
+        proof_ + "0 1 " + call,
+        "",
+    };
+    for (const auto& text : refused)
+        bridge_.on_message(text);
+    bridge_.on_message(message(2, call));
 
     EXPECT_THAT(scripts(1),
                 ::testing::ElementsAre(R"(window.__TOLVANE_IPC__?.reply(2, true, "{}");)"));
-    EXPECT_EQ(logs.records().size(), 7u);
-    EXPECT_TRUE(logs.contains("bridge: dropped a message of the page: "));
+    EXPECT_EQ(logs.records().size(), refused.size());
+    for (const auto& record : logs.records()) {
+        EXPECT_THAT(record, ::testing::HasSubstr("WARN"));
+        EXPECT_THAT(record, ::testing::HasSubstr(
+                                "bridge: refused a message that does not come from the current "
+                                "page's bridge"));
+    }
+}
+
+TEST_F(PageBridgeTest, NoMessageCountsBeforeTheFirstLoad) {
+    host::PageBridge unloaded{dispatcher_, channel_, "main"};
+    LogCapture logs;
+    unloaded.on_message(R"( 1 {"cmd":"echo"})");
+    unloaded.on_message(R"(1 {"cmd":"echo"})");
+
+    drain_main_context();
+    EXPECT_THAT(engine_.scripts, ::testing::IsEmpty());
+    EXPECT_EQ(logs.records().size(), 2u);
+}
+
+TEST_F(PageBridgeTest, RepliesToCallsOfAPreviousLoadAreDropped) {
+    bridge_.on_message(message(1, R"({"cmd":"echo"})"));
+    proof_ = bridge_.begin_load();
+    bridge_.on_message(message(1, R"({"cmd":"echo","args":{"load":2}})"));
+
+    EXPECT_THAT(scripts(1), ::testing::ElementsAre(
+                                R"(window.__TOLVANE_IPC__?.reply(1, true, "{\"load\":2}");)"));
+    drain_main_context();
+    EXPECT_THAT(engine_.scripts, ::testing::SizeIs(1));
+}
+
+TEST_F(PageBridgeTest, MessagesWithoutACallIdAreDroppedWithAWarning) {
+    LogCapture logs;
+    for (const auto* id : {"", "x", "-1", "+1", "1.5", "0", "9007199254740992", "1e3"})
+        bridge_.on_message(fmt::format(R"({} {} {{"cmd":"echo"}})", proof_, id));
+    bridge_.on_message(proof_);
+    bridge_.on_message(message(2, R"({"cmd":"echo"})"));
+
+    EXPECT_THAT(scripts(1),
+                ::testing::ElementsAre(R"(window.__TOLVANE_IPC__?.reply(2, true, "{}");)"));
+    EXPECT_EQ(logs.records().size(), 9u);
+    EXPECT_TRUE(
+        logs.contains("bridge: dropped a message of the page: the page's message has no "
+                      "call id"));
+}
+
+TEST_F(PageBridgeTest, ACallThatCannotBeDecodedIsRejectedWithTheReason) {
+    using namespace std::string_literals;
+    const auto reader_error = [](std::string_view text) {
+        return json::read_bounded(text).error();
+    };
+    const std::string lone_surrogate = R"({"cmd":"echo","args":{"text":"\ud800"}})";
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    const std::string nul = "{\"cmd\":\"echo\",\"args\":{\"t\":\"a\0b\"}}"s;
+    const std::pair<std::string, std::string> cases[] = {
+        {lone_surrogate, reader_error(lone_surrogate)},
+        {"not json", reader_error("not json")},
+        {"", reader_error("")},
+        {R"({"cmd":"echo"} {})", reader_error(R"({"cmd":"echo"} {})")},
+        {nul, reader_error(nul)},
+        {deep, reader_error(deep)},
+        {R"(["echo"])", "the call is not a JSON object"},
+        {R"({"args":{}})", "the call names no command"},
+        {R"({"cmd":7})", "the call names no command"},
+    };
+    EXPECT_THAT(cases[0].second, ::testing::HasSubstr("surrogate"));
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        bridge_.on_message(message(i + 1, cases[i].first));
+
+    const auto answered = scripts(std::size(cases));
+    ASSERT_EQ(answered.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const host::InvokeReply rejection{
+            false, json::quoted("The call cannot be decoded: " + cases[i].second)};
+        EXPECT_EQ(answered[i], host::reply_script(i + 1, rejection))
+            << cases[i].first.substr(0, 80);
+    }
 }
 
 TEST_F(PageBridgeTest, EventsFromOtherThreadsReachThePageInOrder) {
@@ -163,7 +244,7 @@ TEST_F(PageBridgeTest, NothingReachesAPageOutsideTheAppLocalOrigin) {
     engine_.uri = "https://example.com/";
 
     handle.emit("diagnostic-report", R"({"hostname":"secret"})");
-    bridge_.on_message(R"({"id":1,"cmd":"echo"})", engine_.uri);
+    bridge_.on_message(message(1, R"({"cmd":"echo"})"));
 
     drain_main_context();
     EXPECT_THAT(engine_.scripts, ::testing::IsEmpty());

@@ -1,11 +1,24 @@
-// The program with the test probe in its page: the product's start-up plus one host module.
+// The program with a test probe in its page: the product's start-up plus one host module. With
+// TOLVANE_TEST_FOREIGN_ORIGIN set, the probe is the one that tries to reach the host from
+// documents of that origin and others; with TOLVANE_TEST_BREAK_NAVIGATION_POLICY set too, the web
+// view lets every navigation through, so those documents load and try the bridge itself.
+#include <cstdlib>
+
 #include "app/start_up.hpp"
 #include "log/setup.hpp"
 #include "probe_plugin.hpp"
+#include "trust_probe_plugin.hpp"
 
 int main() {
     tolvane::log::setup_from_environment();
     auto builder = tolvane::app::application_builder();
-    builder.plugin(tolvane::testing::probe_plugin());
+    if (const char* foreign = std::getenv("TOLVANE_TEST_FOREIGN_ORIGIN")) {
+        const bool broken_policy = std::getenv("TOLVANE_TEST_BREAK_NAVIGATION_POLICY") != nullptr;
+        builder.plugin(tolvane::testing::trust_probe_plugin({foreign, broken_policy}));
+        if (broken_policy)
+            tolvane::testing::let_every_navigation_through();
+    } else {
+        builder.plugin(tolvane::testing::probe_plugin());
+    }
     tolvane::app::run_application_with(std::move(builder));
 }
