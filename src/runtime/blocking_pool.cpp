@@ -56,7 +56,7 @@ void BlockingPool::start_thread() {
     // The new thread waits for `mutex_`, held by the caller, so it finds its own entry filled in.
     auto self = threads_.emplace(threads_.end());
     try {
-        *self = std::thread([this, self] { thread_main(self); });
+        *self = OwnedThread([this, self] { thread_main(self); });
     } catch (...) {
         threads_.erase(self);
         throw;
@@ -88,7 +88,7 @@ void BlockingPool::thread_main(ThreadList::iterator self) {
 }
 
 void BlockingPool::join_ended_threads() {
-    std::vector<std::thread> ended;
+    std::vector<OwnedThread> ended;
     {
         std::lock_guard lock(mutex_);
         ended.swap(ended_);

@@ -8,8 +8,9 @@
 #include <functional>
 #include <list>
 #include <mutex>
-#include <thread>
 #include <vector>
+
+#include "runtime/owned_thread.hpp"
 
 namespace tolvane::runtime {
 
@@ -43,7 +44,7 @@ class BlockingPool {
     std::size_t idle_thread_count() const;
 
   private:
-    using ThreadList = std::list<std::thread>;
+    using ThreadList = std::list<OwnedThread>;
 
     void start_thread();
     void thread_main(ThreadList::iterator self);
@@ -54,7 +55,7 @@ class BlockingPool {
     std::condition_variable job_queued_;
     std::deque<Job> jobs_;
     ThreadList threads_;
-    std::vector<std::thread> ended_;  // ended when idle, joined by the next post or the destructor
+    std::vector<OwnedThread> ended_;  // ended when idle, joined by the next post or the destructor
     std::size_t idle_ = 0;
     bool stopping_ = false;
 };

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "runtime/blocking_pool.hpp"
+#include "runtime/owned_thread.hpp"
 
 namespace tolvane::runtime {
 
@@ -106,7 +107,7 @@ class Runtime {
     asio::io_context io_;
     asio::executor_work_guard<asio::io_context::executor_type> keep_running_;
     BlockingPool blocking_pool_;
-    std::vector<std::thread> workers_;
+    std::vector<OwnedThread> workers_;
 };
 
 namespace detail {

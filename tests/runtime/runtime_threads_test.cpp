@@ -32,6 +32,14 @@ TEST(RuntimeThreads, StartsItsWorkersAndNoBlockingThreadUntilAJobComes) {
     EXPECT_EQ(live_thread_count(), before);
 }
 
+TEST(RuntimeThreads, NoThreadIsListedOnceTheRunTimeIsGone) {
+    const std::size_t before = live_thread_count();
+    for (int i = 0; i < 300; ++i) {
+        { Runtime runtime(1); }
+        ASSERT_EQ(live_thread_count(), before) << "round " << i;
+    }
+}
+
 TEST(RuntimeThreads, BlockingCallsBeyondTheCapWaitTheirTurnAndAllResume) {
     constexpr int CALLS = 8;
     constexpr std::size_t CAP = 2;
