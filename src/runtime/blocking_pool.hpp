@@ -15,9 +15,10 @@
 namespace tolvane::runtime {
 
 struct BlockingPoolLimits {
-    std::size_t max_threads = 16;  ///< at least one
-    std::chrono::milliseconds keep_alive{
-        2000};  ///< how long a thread waits for a job before it ends
+    /// The most threads alive at once (at least one).
+    std::size_t max_threads = 16;
+    /// How long an idle thread waits for a job before it ends.
+    std::chrono::milliseconds keep_alive{2000};
 };
 
 class BlockingPool {
