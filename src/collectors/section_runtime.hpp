@@ -16,7 +16,7 @@ namespace asio = boost::asio;
 /// Builds the private run time of one section call.
 using SectionRuntimeFactory = std::function<std::unique_ptr<runtime::Runtime>()>;
 
-/// A multi-thread run time with the default number of workers.
+/// A multi-thread run time sized for one section: one worker, a few blocking threads on demand.
 std::unique_ptr<runtime::Runtime> make_default_section_runtime();
 
 /// Builds a run time with `factory`; a failure becomes a std::runtime_error saying that the

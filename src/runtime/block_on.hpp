@@ -1,6 +1,7 @@
 /// Blocking entries: run one coroutine to completion on the calling thread.
 #pragma once
 
+#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/execution.hpp>
 #include <boost/asio/io_context.hpp>
 #include <chrono>

@@ -1,6 +1,7 @@
 #include "runtime/runtime.hpp"
 
-#include <boost/asio/detached.hpp>
+#include <algorithm>
+#include <boost/asio/co_spawn.hpp>
 #include <exception>
 
 #include "log/log.hpp"
@@ -11,13 +12,6 @@ namespace {
 constexpr std::string_view LOG_TARGET = "tolvane_diagnostic_lib::runtime";
 
 thread_local ThreadContext t_context;
-
-unsigned worker_count(unsigned requested) {
-    if (requested != 0)
-        return requested;
-    const unsigned hardware = std::thread::hardware_concurrency();
-    return hardware == 0 ? 1 : hardware;
-}
 
 }  // namespace
 
@@ -33,11 +27,11 @@ ScopedThreadContext::~ScopedThreadContext() {
     t_context = previous_;
 }
 
-Runtime::Runtime(unsigned worker_threads)
+Runtime::Runtime(unsigned worker_threads, BlockingPoolLimits blocking)
     // The default concurrency hint: a one-thread hint would keep work posted by a worker that
     // blocks in place in that worker's private queue, out of the stand-in's reach.
-    : keep_running_(io_.get_executor()) {
-    const unsigned count = worker_count(worker_threads);
+    : keep_running_(io_.get_executor()), blocking_pool_(blocking) {
+    const unsigned count = std::max(worker_threads, 1u);
     workers_.reserve(count);
     try {
         for (unsigned i = 0; i < count; ++i)
@@ -59,7 +53,6 @@ void Runtime::stop_and_join() {
         if (worker.joinable())
             worker.join();
     }
-    blocking_pool_.join();
 }
 
 void Runtime::worker_main() {
