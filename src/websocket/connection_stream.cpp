@@ -19,18 +19,18 @@ Connection::Connection(const asio::any_io_executor& executor, std::chrono::milli
     : strand(asio::make_strand(executor)),
       tls_context(make_tls_context()),
       names(strand),
-      stream(strand, tls_context),
+      stream(strand, tls_context, *this),
       outcome_ready(strand),
       close_limit_(close_limit),
       close_timer_(strand) {
-    beast::get_lowest_layer(stream).rate_policy().connection = this;
     stream.control_callback(
         [this](beast::websocket::frame_type kind, beast::string_view) { on_control_frame(kind); });
 }
 
 void Connection::abort() {
     names.cancel();
-    beast::get_lowest_layer(stream).close();
+    beast::error_code ignored;
+    socket().close(ignored);
 }
 
 void Connection::deliver(Incoming incoming) {
@@ -67,7 +67,8 @@ void Connection::shut_down_in_background() {
     bound_closing();
     stream.next_layer().async_shutdown([self = shared_from_this()](beast::error_code) {
         self->close_timer_.cancel();
-        beast::get_lowest_layer(self->stream).close();
+        beast::error_code ignored;
+        self->socket().close(ignored);
     });
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <boost/asio/as_tuple.hpp>
+#include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/ssl/stream.hpp>
@@ -11,7 +12,6 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/bind_handler.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 #include <boost/beast/websocket/stream.hpp>
 #include <chrono>
@@ -30,14 +30,16 @@ namespace ssl = asio::ssl;
 using tcp = asio::ip::tcp;
 using Strand = asio::strand<asio::any_io_executor>;
 
-/// Beast's unlimited rate, with a way back to the connection. Having our own type inside the
+/// The TLS layer under the WebSocket, which knows its connection. Having our own type in the
 /// stream's type also makes Beast find our `async_teardown` below.
-struct SessionRatePolicy : beast::unlimited_rate_policy {
-    Connection* connection = nullptr;
+class SessionTls : public ssl::stream<tcp::socket> {
+  public:
+    SessionTls(const Strand& strand, ssl::context& context, Connection& connection)
+        : ssl::stream<tcp::socket>(strand, context), connection(connection) {}
+
+    Connection& connection;
 };
-using TcpStream = beast::basic_stream<tcp, asio::any_io_executor, SessionRatePolicy>;
-using TlsStream = ssl::stream<TcpStream>;
-using Stream = beast::websocket::stream<TlsStream>;
+using Stream = beast::websocket::stream<SessionTls>;
 
 // Named once: g++ 12 mishandles temporaries built inside a co_await expression.
 inline constexpr auto try_await = asio::as_tuple(asio::use_awaitable);
@@ -52,6 +54,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
     /// Ends whatever the connection waits on: a name lookup, the socket's operations.
     void abort();
+
+    tcp::socket& socket() { return beast::get_lowest_layer(stream); }
 
     /// Hands the outcome of the read in progress to its reader; later outcomes of the same read
     /// are dropped.
@@ -112,8 +116,8 @@ class Watchdog {
 /// message or a protocol error, so a peer could hold the read for ever. Our teardown lets the
 /// read complete at once and finishes the shutdown in the background, bounded.
 template <class Handler>
-void async_teardown(beast::role_type /*role*/, TlsStream& tls, Handler&& handler) {
-    beast::get_lowest_layer(tls).rate_policy().connection->shut_down_in_background();
+void async_teardown(beast::role_type /*role*/, SessionTls& tls, Handler&& handler) {
+    tls.connection.shut_down_in_background();
     asio::post(tls.get_executor(),
                beast::bind_front_handler(std::forward<Handler>(handler), beast::error_code{}));
 }
