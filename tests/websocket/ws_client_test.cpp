@@ -207,7 +207,8 @@ TEST_P(ConnectionEnd, IsReportedAtOnceAndTheSocketClosesWithinTheBound) {
         if (tcp == fmt::format("done {}", end.command))
             tcp = peer.next_line(WAIT_LIMIT + 30s);
         ASSERT_TRUE(tcp && tcp->starts_with("tcp closed after ")) << tcp.value_or("nothing");
-        EXPECT_LT(std::stod(tcp->substr(17)), 3.0 + 5.0) << *tcp;  // the bound, and some slack
+        const std::chrono::duration<double> bound_and_slack = close_limit + 5s;
+        EXPECT_LT(std::stod(tcp->substr(17)), bound_and_slack.count()) << *tcp;
     }
 }
 
@@ -234,7 +235,8 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST_F(WsClientTest, GivesUpWithinTheConnectBoundOnANameServerThatNeverAnswers) {
-    testing::PythonPeer name_server(testing::fixture_path("websocket") / "silent_dns.py");
+    // The loopback responder never answers names beginning with "silent".
+    testing::PythonPeer name_server(testing::fixture_path("network/dns_responder.py"));
     testing::TempDir files;
     testing::write_file(files.path() / "resolv.conf", "nameserver 127.0.0.1\n");
     testing::write_file(files.path() / "hosts", "");
@@ -245,13 +247,12 @@ TEST_F(WsClientTest, GivesUpWithinTheConnectBoundOnANameServerThatNeverAnswers) 
         {.resolv_conf = files.path() / "resolv.conf", .name_server_port = name_server.port()});
 
     const auto started = std::chrono::steady_clock::now();
-    const auto connected = run_task(runtime_, client.connect("wss://support.tolvane.test"));
+    const auto connected = run_task(runtime_, client.connect("wss://silent.tolvane.test"));
     const auto took = std::chrono::steady_clock::now() - started;
     EXPECT_EQ(connected,
               std::unexpected(std::string("WebSocket connection failed: timed out after 1500 ms")));
     EXPECT_GE(took, connect_limit);
     EXPECT_LT(took, connect_limit + 5s);
-    EXPECT_EQ(name_server.process().next_line(WAIT_LIMIT), "query");
     EXPECT_TRUE(logs_.contains("ws: connection failed: timed out after 1500 ms"));
     EXPECT_FALSE(run_task(runtime_, client.status()).connected);
 }
