@@ -52,6 +52,11 @@ void Connection::on_control_frame(beast::websocket::frame_type kind) {
     }
 }
 
+void Connection::before_write() {
+    if (!stream.is_open())
+        bound_closing();
+}
+
 void Connection::bound_closing() {
     if (closing_)
         return;

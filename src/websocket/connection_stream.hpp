@@ -37,6 +37,11 @@ class SessionTls : public ssl::stream<tcp::socket> {
     SessionTls(const Strand& strand, ssl::context& context, Connection& connection)
         : ssl::stream<tcp::socket>(strand, context), connection(connection) {}
 
+    /// Every write of the WebSocket passes here, so the connection sees the close frame that
+    /// Beast writes when it fails the connection.
+    template <class Buffers, class Token>
+    auto async_write_some(const Buffers& buffers, Token&& token);
+
     Connection& connection;
 };
 using Stream = beast::websocket::stream<SessionTls>;
@@ -60,6 +65,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
     /// Hands the outcome of the read in progress to its reader; later outcomes of the same read
     /// are dropped.
     void deliver(Incoming incoming);
+
+    /// Called before each write of the WebSocket. Once the WebSocket is no longer open the write
+    /// is part of closing, which must end within the close limit even if the peer reads nothing.
+    void before_write();
 
     /// Beast's teardown after a close message or a protocol error: the TLS shutdown goes on in
     /// the background and the socket closes within the close limit, whatever the peer does.
@@ -111,6 +120,12 @@ class Watchdog {
     std::shared_ptr<State> state_;
     asio::steady_timer timer_;
 };
+
+template <class Buffers, class Token>
+auto SessionTls::async_write_some(const Buffers& buffers, Token&& token) {
+    connection.before_write();
+    return ssl::stream<tcp::socket>::async_write_some(buffers, std::forward<Token>(token));
+}
 
 /// Beast waits for the peer's TLS close_notify before it completes a read that met a close
 /// message or a protocol error, so a peer could hold the read for ever. Our teardown lets the

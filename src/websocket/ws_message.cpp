@@ -46,8 +46,9 @@ bool assign_field(WsMessage& message, std::size_t index, Json&& value) {
     }
 }
 
-/// Builds the DOM as the plain reader does, and refuses a record that names one of our fields
-/// twice: the DOM would keep only the last. Keys inside values may repeat.
+/// Builds the DOM with the library's own builder (the one `parse` uses), called directly rather
+/// than through a per-token callback, and refuses a record that names one of our fields twice:
+/// the DOM would keep only the last. Keys inside values may repeat.
 class RecordReader {
   public:
     explicit RecordReader(Json& result) : dom_(result, /*allow_exceptions=*/false) {}
