@@ -2,12 +2,37 @@
 
 #include <fmt/format.h>
 
+#include <array>
+
 namespace tolvane::json {
+
+namespace {
+
+/// The bytes the scan stops at, inside and outside strings; it passes over all others in a
+/// tight loop, since large texts are scanned before every read.
+struct StopBytes {
+    std::array<bool, 256> inside{};
+    std::array<bool, 256> outside{};
+    constexpr StopBytes() {
+        for (const unsigned char c : {'\0', '"', '\\'})
+            inside[c] = true;
+        for (const unsigned char c : {'\0', '"', '[', '{', ']', '}'})
+            outside[c] = true;
+    }
+};
+constexpr StopBytes STOP_BYTES;
+
+}  // namespace
 
 std::optional<std::string> unsafe_text_reason(std::string_view text, std::size_t limit) {
     std::size_t depth = 0;
     bool in_string = false;
     for (std::size_t at = 0; at < text.size(); ++at) {
+        const auto& stops = in_string ? STOP_BYTES.inside : STOP_BYTES.outside;
+        while (at < text.size() && !stops[static_cast<unsigned char>(text[at])])
+            ++at;
+        if (at == text.size())
+            break;
         const char c = text[at];
         if (c == '\0')
             return fmt::format("a NUL byte at offset {}", at);
@@ -27,11 +52,8 @@ std::optional<std::string> unsafe_text_reason(std::string_view text, std::size_t
                 if (++depth > limit)
                     return fmt::format("nested deeper than {} levels", limit);
                 break;
-            case ']':
-            case '}':
+            default:  // ']' or '}'
                 depth -= depth > 0 ? 1 : 0;
-                break;
-            default:
                 break;
         }
     }

@@ -1,71 +1,20 @@
 #include "platform/dns_lookup.hpp"
 
-#include <ares.h>
-#include <fmt/format.h>
-#include <netinet/in.h>
 #include <poll.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
-#include <cstring>
-#include <memory>
-#include <mutex>
+#include <vector>
 
-#include "platform/ip_address.hpp"
+#include "platform/ares_channel.hpp"
 
 namespace tolvane::platform {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using Result = std::expected<std::vector<boost::asio::ip::address>, std::string>;
-
-struct Lookup {
-    bool done = false;
-    Result result = std::unexpected("lookup not finished");
-};
-
-void on_addrinfo(void* argument, int status, int /*timeouts*/, ares_addrinfo* info) {
-    auto& lookup = *static_cast<Lookup*>(argument);
-    lookup.done = true;
-    const std::unique_ptr<ares_addrinfo, decltype(&ares_freeaddrinfo)> owned(info,
-                                                                             ares_freeaddrinfo);
-    if (status != ARES_SUCCESS) {
-        lookup.result = std::unexpected(std::string(ares_strerror(status)));
-        return;
-    }
-    std::vector<boost::asio::ip::address> addresses;
-    for (const auto* node = info ? info->nodes : nullptr; node; node = node->ai_next) {
-        if (const auto address = ip_address_of(node->ai_addr))
-            addresses.push_back(*address);
-    }
-    if (addresses.empty()) {
-        lookup.result = std::unexpected("the answer holds no address");
-    } else {
-        lookup.result = std::move(addresses);
-    }
-}
-
-std::vector<ares_addr_port_node> server_nodes(const ResolvConf& conf, std::uint16_t port) {
-    std::vector<ares_addr_port_node> nodes(conf.name_servers.size());
-    for (std::size_t i = 0; i < nodes.size(); ++i) {
-        const auto& address = conf.name_servers[i];
-        auto& node = nodes[i];
-        node.next = i + 1 < nodes.size() ? &nodes[i + 1] : nullptr;
-        node.udp_port = port;
-        node.tcp_port = port;
-        if (address.is_v4()) {
-            node.family = AF_INET;
-            const auto bytes = address.to_v4().to_bytes();
-            std::memcpy(&node.addr.addr4, bytes.data(), bytes.size());
-        } else {
-            node.family = AF_INET6;
-            const auto bytes = address.to_v6().to_bytes();
-            std::memcpy(&node.addr.addr6, bytes.data(), bytes.size());
-        }
-    }
-    return nodes;
-}
+using Result = AddressesResult;
 
 // Our own bound over c-ares, whose retries back off: each name tried gets the configured
 // time-out per attempt and name server.
@@ -76,7 +25,7 @@ Clock::duration lookup_bound(const ResolvConf& conf) {
 }
 
 // Drives the channel until the lookup's callback has run; the channel never leaves this thread.
-void run_until_done(ares_channel channel, Lookup& lookup, Clock::time_point deadline) {
+void run_until_done(ares_channel channel, AddressLookup& lookup, Clock::time_point deadline) {
     while (!lookup.done) {
         const auto now = Clock::now();
         if (now >= deadline) {
@@ -124,45 +73,13 @@ void run_until_done(ares_channel channel, Lookup& lookup, Clock::time_point dead
 
 Result lookup_addresses(const ResolvConf& conf, const std::string& name,
                         std::uint16_t name_server_port) {
-    static std::once_flag library_ready;
-    std::call_once(library_ready, [] { ares_library_init(ARES_LIB_INIT_ALL); });
-
-    std::vector<char*> domains;
-    for (const auto& domain : conf.search)
-        domains.push_back(const_cast<char*>(domain.c_str()));
-    char lookups[] = "fb";  // the hosts file first, then DNS
-    ares_options options{};
-    options.timeout = static_cast<int>(conf.timeout_secs * 1000);
-    options.tries = static_cast<int>(conf.attempts);
-    options.ndots = static_cast<int>(conf.ndots);
-    options.domains = domains.data();
-    options.ndomains = static_cast<int>(domains.size());
-    options.lookups = lookups;
-    const int mask =
-        ARES_OPT_TIMEOUTMS | ARES_OPT_TRIES | ARES_OPT_NDOTS | ARES_OPT_DOMAINS | ARES_OPT_LOOKUPS;
-
-    Lookup lookup;  // outlives the channel, whose destruction may still call back
-    ares_channel raw_channel = nullptr;
-    if (const int status = ares_init_options(&raw_channel, &options, mask);
-        status != ARES_SUCCESS) {
-        return std::unexpected(
-            fmt::format("cannot create the resolver: {}", ares_strerror(status)));
-    }
-    const std::unique_ptr<ares_channeldata, decltype(&ares_destroy)> channel(raw_channel,
-                                                                             ares_destroy);
-    auto servers = server_nodes(conf, name_server_port);
-    if (const int status = ares_set_servers_ports(channel.get(), servers.data());
-        status != ARES_SUCCESS) {
-        return std::unexpected(
-            fmt::format("cannot set the name servers: {}", ares_strerror(status)));
-    }
-
-    ares_addrinfo_hints hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_flags = ARES_AI_ENVHOSTS;
+    AddressLookup lookup;  // outlives the channel, whose destruction may still call back
+    auto channel = make_ares_channel(conf, name_server_port);
+    if (!channel)
+        return std::unexpected(channel.error());
     const auto deadline = Clock::now() + lookup_bound(conf);
-    ares_getaddrinfo(channel.get(), name.c_str(), nullptr, &hints, on_addrinfo, &lookup);
-    run_until_done(channel.get(), lookup, deadline);
+    start_address_lookup(channel->get(), name, lookup);
+    run_until_done(channel->get(), lookup, deadline);
     return std::move(lookup.result);
 }
 

@@ -1,17 +1,20 @@
-/// One TLS WebSocket connection to the support server. Boost.Beast stays inside connection.cpp,
-/// since its headers are slow to compile.
+/// One TLS WebSocket connection to the support server. Boost.Beast stays inside the connection_*
+/// sources, since its headers are slow to compile.
 #pragma once
 
 #include <boost/asio/awaitable.hpp>
 #include <chrono>
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <variant>
 
+#include "platform/dns_lookup.hpp"
+#include "platform/resolv_conf.hpp"
 #include "websocket/endpoint.hpp"
 
 namespace tolvane::websocket {
@@ -47,11 +50,20 @@ struct OpenedConnection {
     std::string response_status;
 };
 
-/// Resolves the host, connects, verifies the server's certificate chain against the system's
+/// Where host names are looked up: the hosts file first (CARES_HOSTS when set), then the name
+/// servers of a resolver configuration. Tests aim it at their own files and name server.
+struct NameResolution {
+    std::filesystem::path resolv_conf = platform::RESOLV_CONF_PATH;
+    std::uint16_t name_server_port = platform::DNS_PORT;
+};
+
+/// Looks the host up, connects, verifies the server's certificate chain against the system's
 /// trust store (SSL_CERT_FILE and SSL_CERT_DIR honoured) and its name, then does the WebSocket
-/// handshake, all within `time_limit`. The error text describes the failing step.
+/// handshake, all within `time_limit`. The error text describes the failing step. Once open, the
+/// connection ends within `close_limit` after a close message or a protocol error.
 asio::awaitable<std::expected<OpenedConnection, std::string>> open_connection(
-    const WsUrl& url, std::chrono::milliseconds time_limit);
+    const WsUrl& url, std::chrono::milliseconds time_limit, std::chrono::milliseconds close_limit,
+    const NameResolution& names);
 
 /// Sends `text` as one text message and waits until it is written out. When `time_limit` passes
 /// first the connection is closed, so the read side ends too.
@@ -60,7 +72,8 @@ asio::awaitable<std::expected<void, std::string>> send_text(std::shared_ptr<Conn
                                                             std::chrono::milliseconds time_limit);
 
 /// Waits for the next message, however long it takes. Pings are answered meanwhile; `on_ping`
-/// is called for each.
+/// is called for each. A close message is yielded as soon as it is read, and a protocol error
+/// (a bad frame, text that is not UTF-8) is a ReadFailure.
 asio::awaitable<Incoming> read_next(std::shared_ptr<Connection> connection,
                                     std::function<void()> on_ping);
 

@@ -15,12 +15,13 @@ constexpr std::string_view LOG_TARGET = "tolvane_diagnostic_lib::websocket";
 
 }  // namespace
 
-WsClient::WsClient(std::string code, WsTimeLimits limits)
+WsClient::WsClient(std::string code, WsTimeLimits limits, NameResolution names)
     : code_(std::move(code)),
       connected_(std::make_shared<runtime::AsyncRwLock<bool>>(false)),
       agent_connected_(std::make_shared<runtime::AsyncRwLock<bool>>(false)),
       sink_(std::make_shared<Sink>()),
-      limits_(limits) {}
+      limits_(limits),
+      names_(std::move(names)) {}
 
 asio::awaitable<std::expected<void, std::string>> WsClient::connect(std::string base_url) {
     const auto url = endpoint_url(base_url, code_);
@@ -28,7 +29,7 @@ asio::awaitable<std::expected<void, std::string>> WsClient::connect(std::string 
 
     std::expected<OpenedConnection, std::string> opened;
     if (auto parts = parse_ws_url(url); parts) {
-        opened = co_await open_connection(*parts, limits_.connect);
+        opened = co_await open_connection(*parts, limits_.connect, limits_.close, names_);
     } else {
         opened = std::unexpected(parts.error());
     }

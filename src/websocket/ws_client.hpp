@@ -19,6 +19,9 @@ namespace tolvane::websocket {
 inline constexpr std::chrono::seconds CONNECT_TIME_LIMIT{20};
 /// How long one send may take to be written out.
 inline constexpr std::chrono::seconds SEND_TIME_LIMIT{30};
+/// How long the closing handshake and the TLS shutdown may go on after a close message or a
+/// protocol error; the socket is closed then.
+inline constexpr std::chrono::seconds CLOSE_TIME_LIMIT{5};
 
 /// A flag shared between the client and its read loop.
 using SharedFlag = std::shared_ptr<runtime::AsyncRwLock<bool>>;
@@ -27,12 +30,13 @@ using SharedFlag = std::shared_ptr<runtime::AsyncRwLock<bool>>;
 struct WsTimeLimits {
     std::chrono::milliseconds connect = CONNECT_TIME_LIMIT;
     std::chrono::milliseconds send = SEND_TIME_LIMIT;
+    std::chrono::milliseconds close = CLOSE_TIME_LIMIT;
 };
 
 class WsClient {
   public:
     /// A client for `code`: both flags false, no connection. No I/O.
-    explicit WsClient(std::string code, WsTimeLimits limits = {});
+    explicit WsClient(std::string code, WsTimeLimits limits = {}, NameResolution names = {});
 
     /// Opens the connection to the endpoint built from `base_url`, then starts the read loop.
     /// Errors begin "WebSocket connection failed: ".
@@ -58,6 +62,7 @@ class WsClient {
     SharedFlag agent_connected_;
     std::shared_ptr<Sink> sink_;
     WsTimeLimits limits_;
+    NameResolution names_;
 };
 
 /// Reads everything the server sends until it closes, fails or ends the stream; acts on "status"

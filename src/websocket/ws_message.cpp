@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <set>
 
+#include "json/bounded_read.hpp"
 #include "json/writer.hpp"
 
 namespace tolvane::websocket {
@@ -46,6 +46,65 @@ bool assign_field(WsMessage& message, std::size_t index, Json&& value) {
     }
 }
 
+/// Builds the DOM with the library's own builder (the one `parse` uses), called directly rather
+/// than through a per-token callback, and refuses a record that names one of our fields twice:
+/// the DOM would keep only the last. Keys inside values may repeat.
+class RecordReader {
+  public:
+    explicit RecordReader(Json& result) : dom_(result, /*allow_exceptions=*/false) {}
+
+    bool null() { return dom_.null(); }
+    bool boolean(bool value) { return dom_.boolean(value); }
+    bool number_integer(Json::number_integer_t value) { return dom_.number_integer(value); }
+    bool number_unsigned(Json::number_unsigned_t value) { return dom_.number_unsigned(value); }
+    bool number_float(Json::number_float_t value, const std::string& text) {
+        return dom_.number_float(value, text);
+    }
+    bool string(std::string& value) { return dom_.string(value); }
+    bool binary(Json::binary_t& value) { return dom_.binary(value); }
+    bool start_object(std::size_t size) {
+        ++depth_;
+        return dom_.start_object(size);
+    }
+    bool key(std::string& name) {
+        if (depth_ == 1 && !note_record_key(name))
+            return false;
+        return dom_.key(name);
+    }
+    bool end_object() {
+        --depth_;
+        return dom_.end_object();
+    }
+    bool start_array(std::size_t size) {
+        ++depth_;
+        return dom_.start_array(size);
+    }
+    bool end_array() {
+        --depth_;
+        return dom_.end_array();
+    }
+    bool parse_error(std::size_t position, const std::string& token,
+                     const nlohmann::detail::exception& error) {
+        return dom_.parse_error(position, token, error);
+    }
+
+  private:
+    /// False when `name` is one of our fields and was seen before.
+    bool note_record_key(const std::string& name) {
+        const auto field = std::find(FIELDS.begin(), FIELDS.end(), name);
+        if (field == FIELDS.end())
+            return true;
+        const auto bit = 1u << (field - FIELDS.begin());
+        const bool repeated = (seen_fields_ & bit) != 0;
+        seen_fields_ |= bit;
+        return !repeated;
+    }
+
+    nlohmann::detail::json_sax_dom_parser<Json> dom_;
+    std::size_t depth_ = 0;
+    unsigned seen_fields_ = 0;
+};
+
 std::optional<WsMessage> from_object(Json& object) {
     WsMessage message;
     bool has_type = false;
@@ -77,25 +136,16 @@ std::optional<WsMessage> from_array(Json& array) {
 }  // namespace
 
 std::optional<WsMessage> parse_ws_message(std::string_view text) {
-    // The DOM reader would skip a leading byte-order mark; only white space may surround a record.
+    // A NUL would end the reading early; deep nesting would overflow the stack when `data` is
+    // copied or written later.
+    if (tolvane::json::unsafe_text_reason(text))
+        return std::nullopt;
+    // The reader would skip a leading byte-order mark; only white space may surround a record.
     if (text.starts_with("\xEF\xBB\xBF"))
         return std::nullopt;
-    // The DOM keeps only the last of repeated keys, so repeats of our fields are caught while
-    // parsing, on the record's own level.
-    std::set<std::string> seen_fields;
-    bool repeated_field = false;
-    const Json::parser_callback_t watch_keys = [&](int depth, Json::parse_event_t event,
-                                                   Json& parsed) {
-        if (event == Json::parse_event_t::key && depth == 1 && parsed.is_string()) {
-            const auto& key = parsed.get_ref<const std::string&>();
-            const bool is_field = std::find(FIELDS.begin(), FIELDS.end(), key) != FIELDS.end();
-            if (is_field && !seen_fields.insert(key).second)
-                repeated_field = true;
-        }
-        return true;
-    };
-    Json value = Json::parse(text.begin(), text.end(), watch_keys, /*allow_exceptions=*/false);
-    if (value.is_discarded() || repeated_field)
+    Json value;
+    RecordReader reader(value);
+    if (!Json::sax_parse(text.begin(), text.end(), &reader) || value.is_discarded())
         return std::nullopt;
     if (value.is_object())
         return from_object(value);

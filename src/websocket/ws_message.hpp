@@ -21,8 +21,9 @@ struct WsMessage {
 };
 
 /// Reads `text` as one WsMessage: a JSON object (unknown keys ignored, null counts as absent) or
-/// an array of up to five values in field order. Nothing for a text that holds anything else,
-/// lacks `type`, repeats a field or has a value of the wrong kind.
+/// an array of up to five values in field order, with nothing but JSON white space around it.
+/// Nothing for a text that holds anything else (a NUL byte too), nests deeper than
+/// json::MAX_NESTING, lacks `type`, repeats a field or has a value of the wrong kind.
 std::optional<WsMessage> parse_ws_message(std::string_view text);
 
 /// The one message we send: {"type":"diagnostics","data":<report>} with the report in its value

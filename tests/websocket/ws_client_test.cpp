@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <boost/asio/ip/tcp.hpp>
 
+#include "support/files.hpp"
+#include "support/fixtures.hpp"
 #include "support/log_capture.hpp"
+#include "support/python_peer.hpp"
 #include "support/scoped_env.hpp"
 #include "websocket/log_records.hpp"
 #include "websocket/sample_report.hpp"
@@ -23,6 +26,7 @@ using testing::LogCapture;
 using testing::run_task;
 using testing::ScopedEnv;
 using testing::TestPki;
+using testing::WAIT_LIMIT;
 using testing::WsPeer;
 
 std::vector<std::string> messages_starting(const LogCapture& logs, std::string_view prefix) {
@@ -154,6 +158,102 @@ TEST_F(WsClientTest, AStreamEndingWithoutCloseOnlyEndsTheLoop) {
     ASSERT_TRUE(read_loop_ended());
     EXPECT_FALSE(logs_.contains("ws: read error"));
     EXPECT_FALSE(logs_.contains("ws: close received"));
+    EXPECT_FALSE(run_task(runtime_, client.status()).connected);
+}
+
+/// How a connection ends when the server closes it, breaks the protocol or misbehaves after
+/// closing. Each case is a command to the peer.
+struct EndCase {
+    const char* command;
+    std::string_view level;      ///< of `line`
+    std::string line;            ///< the one line that reports the end
+    bool peer_holds_tcp = true;  ///< the peer stops reading and waits for our FIN
+};
+
+void PrintTo(const EndCase& end, std::ostream* out) {
+    *out << end.command;
+}
+
+class ConnectionEnd : public WsClientTest, public ::testing::WithParamInterface<EndCase> {};
+
+// The close line (or read error) comes as soon as the frame is read, whatever the peer does
+// afterwards; the closing handshake and TLS shutdown go on in the background and the socket is
+// closed within the close bound.
+TEST_P(ConnectionEnd, IsReportedAtOnceAndTheSocketClosesWithinTheBound) {
+    const auto& end = GetParam();
+    constexpr auto close_limit = 3s;
+    WsPeer peer("tls", pki_);
+    WsClient client("ABC234", {.close = close_limit});
+    connect_and_send(client, peer, peer.base_url());
+
+    const auto sent_at = std::chrono::steady_clock::now();
+    peer.send_line(end.command);
+    ASSERT_TRUE(read_loop_ended());
+    const auto reported_after = std::chrono::steady_clock::now() - sent_at;
+    EXPECT_LT(reported_after, close_limit);
+
+    const auto prefix = end.level == "INFO" ? "ws: close received: " : "ws: read error: ";
+    EXPECT_EQ(messages_starting(logs_, prefix), std::vector<std::string>{end.line});
+    expect_records({{end.level, end.line}});
+    EXPECT_LT(position_of(logs_, end.line), position_of(logs_, "ws: read loop ended"));
+    EXPECT_FALSE(logs_.contains(end.level == "INFO" ? "ws: read error" : "ws: close received"));
+    EXPECT_FALSE(logs_.contains("ws: status update"));
+    const auto closed = run_task(runtime_, client.status());
+    EXPECT_FALSE(closed.connected);
+    EXPECT_FALSE(closed.agent_connected);
+
+    if (end.peer_holds_tcp) {
+        auto tcp = peer.next_line(WAIT_LIMIT + 30s);
+        if (tcp == fmt::format("done {}", end.command))
+            tcp = peer.next_line(WAIT_LIMIT + 30s);
+        ASSERT_TRUE(tcp && tcp->starts_with("tcp closed after ")) << tcp.value_or("nothing");
+        const std::chrono::duration<double> bound_and_slack = close_limit + 5s;
+        EXPECT_LT(std::stod(tcp->substr(17)), bound_and_slack.count()) << *tcp;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, ConnectionEnd,
+    ::testing::Values(
+        EndCase{"close", "INFO",
+                R"(ws: close received: Some(CloseFrame { code: 1000, reason: "bye" }))", false},
+        EndCase{"close-hold", "INFO",
+                R"(ws: close received: Some(CloseFrame { code: 1001, reason: "hold" }))"},
+        EndCase{"close-drop", "INFO",
+                R"(ws: close received: Some(CloseFrame { code: 4001, reason: "bye" }))"},
+        EndCase{"bad-utf8", "ERROR",
+                "ws: read error: The WebSocket frame payload was not valid utf8"},
+        EndCase{"continuation", "ERROR",
+                "ws: read error: The WebSocket continuation frame was unexpected"},
+        // The NUL makes the status text invalid; only the close that follows counts.
+        EndCase{"nul", "INFO",
+                R"(ws: close received: Some(CloseFrame { code: 1000, reason: "bye" }))", false}),
+    [](const ::testing::TestParamInfo<EndCase>& info) {
+        std::string name = info.param.command;
+        std::replace(name.begin(), name.end(), '-', '_');
+        return name;
+    });
+
+TEST_F(WsClientTest, GivesUpWithinTheConnectBoundOnANameServerThatNeverAnswers) {
+    // The loopback responder never answers names beginning with "silent".
+    testing::PythonPeer name_server(testing::fixture_path("network/dns_responder.py"));
+    testing::TempDir files;
+    testing::write_file(files.path() / "resolv.conf", "nameserver 127.0.0.1\n");
+    testing::write_file(files.path() / "hosts", "");
+    ScopedEnv no_hosts_entry("CARES_HOSTS", (files.path() / "hosts").string());
+    constexpr auto connect_limit = 1500ms;
+    WsClient client(
+        "ABC234", {.connect = connect_limit},
+        {.resolv_conf = files.path() / "resolv.conf", .name_server_port = name_server.port()});
+
+    const auto started = std::chrono::steady_clock::now();
+    const auto connected = run_task(runtime_, client.connect("wss://silent.tolvane.test"));
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(connected,
+              std::unexpected(std::string("WebSocket connection failed: timed out after 1500 ms")));
+    EXPECT_GE(took, connect_limit);
+    EXPECT_LT(took, connect_limit + 5s);
+    EXPECT_TRUE(logs_.contains("ws: connection failed: timed out after 1500 ms"));
     EXPECT_FALSE(run_task(runtime_, client.status()).connected);
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "json/bounded_read.hpp"
 #include "json/writer.hpp"
 #include "websocket/sample_report.hpp"
 
@@ -77,6 +78,27 @@ TEST(ParseWsMessage, DropsTextsThatAreNotOneValidRecord) {
          }) {
         EXPECT_FALSE(parse_ws_message(text)) << text;
     }
+}
+
+TEST(ParseWsMessage, RefusesANulAnywhereAndNestingBeyondTheBound) {
+    using namespace std::string_literals;
+    for (const auto& text : {
+             "{\"type\":\"status\",\"agent_connected\":true}\0garbage"s,
+             "{\"type\":\"status\",\"agent_connected\":true}\0"s,
+             "{\"type\":\"status\",\"action\":\"a\0b\"}"s,
+             "\0{\"type\":\"status\"}"s,
+         }) {
+        EXPECT_FALSE(parse_ws_message(text)) << ::testing::PrintToString(text);
+    }
+
+    const auto nested = [](std::size_t levels) {
+        return R"({"type":"status","data":)" + std::string(levels, '[') + std::string(levels, ']') +
+               "}";
+    };
+    // The record itself is one level.
+    EXPECT_TRUE(parse_ws_message(nested(json::MAX_NESTING - 1)));
+    EXPECT_FALSE(parse_ws_message(nested(json::MAX_NESTING)));
+    EXPECT_FALSE(parse_ws_message(nested(100'000)));
 }
 
 /// The keys of every object in `value`, in the order the writer put them, innermost first.

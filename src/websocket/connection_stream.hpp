@@ -1,0 +1,140 @@
+/// The Beast stream under a Connection, and what its steps share. Boost.Beast and Asio's TLS
+/// headers are slow to compile: only the websocket sources that work on the stream include this.
+#pragma once
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/ssl/context.hpp>
+#include <boost/asio/ssl/stream.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core/bind_handler.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+#include <boost/beast/websocket/stream.hpp>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/async_dns_lookup.hpp"
+#include "websocket/connection.hpp"
+
+namespace tolvane::websocket {
+
+namespace beast = boost::beast;
+namespace ssl = asio::ssl;
+using tcp = asio::ip::tcp;
+using Strand = asio::strand<asio::any_io_executor>;
+
+/// The TLS layer under the WebSocket, which knows its connection. Having our own type in the
+/// stream's type also makes Beast find our `async_teardown` below.
+class SessionTls : public ssl::stream<tcp::socket> {
+  public:
+    SessionTls(const Strand& strand, ssl::context& context, Connection& connection)
+        : ssl::stream<tcp::socket>(strand, context), connection(connection) {}
+
+    /// Every write of the WebSocket passes here, so the connection sees the close frame that
+    /// Beast writes when it fails the connection.
+    template <class Buffers, class Token>
+    auto async_write_some(const Buffers& buffers, Token&& token);
+
+    Connection& connection;
+};
+using Stream = beast::websocket::stream<SessionTls>;
+
+// Named once: g++ 12 mishandles temporaries built inside a co_await expression.
+inline constexpr auto try_await = asio::as_tuple(asio::use_awaitable);
+
+/// Every operation on the stream runs on its strand, so the read loop and a send never touch it
+/// from two threads at once.
+class Connection : public std::enable_shared_from_this<Connection> {
+  public:
+    Connection(const asio::any_io_executor& executor, std::chrono::milliseconds close_limit);
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    /// Ends whatever the connection waits on: a name lookup, the socket's operations.
+    void abort();
+
+    tcp::socket& socket() { return beast::get_lowest_layer(stream); }
+
+    /// Hands the outcome of the read in progress to its reader; later outcomes of the same read
+    /// are dropped.
+    void deliver(Incoming incoming);
+
+    /// Called before each write of the WebSocket. Once the WebSocket is no longer open the write
+    /// is part of closing, which must end within the close limit even if the peer reads nothing.
+    void before_write();
+
+    /// Beast's teardown after a close message or a protocol error: the TLS shutdown goes on in
+    /// the background and the socket closes within the close limit, whatever the peer does.
+    void shut_down_in_background();
+
+    Strand strand;
+    ssl::context tls_context;  // declared before the stream, which must not outlive it
+    platform::AsyncDnsLookup names;
+    Stream stream;
+    beast::flat_buffer read_buffer;
+    std::function<void()> on_ping;
+    /// A read waits for `outcome`; `outcome_ready` is cancelled when it is set.
+    bool reading = false;
+    std::optional<Incoming> outcome;
+    asio::steady_timer outcome_ready;
+
+  private:
+    void on_control_frame(beast::websocket::frame_type kind);
+    /// Closes the socket when the close limit passes; the first call starts the clock.
+    void bound_closing();
+
+    std::chrono::milliseconds close_limit_;
+    asio::steady_timer close_timer_;
+    bool closing_ = false;
+};
+
+/// The close frame of the close message the stream has read.
+CloseMessage received_close(const Stream& stream);
+
+/// "timed out after 20 s" (or "... ms" for a limit that is not whole seconds).
+std::string describe_limit(std::chrono::milliseconds limit);
+
+/// Aborts the connection when the limit passes before the watchdog is dismissed (destroyed).
+class Watchdog {
+  public:
+    Watchdog(const std::shared_ptr<Connection>& connection, std::chrono::milliseconds limit);
+    ~Watchdog();
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+    bool expired() const { return state_->expired; }
+
+  private:
+    // Shared with the timer's handler, which may run after the watchdog is gone.
+    struct State {
+        bool dismissed = false;
+        bool expired = false;
+    };
+    std::shared_ptr<State> state_;
+    asio::steady_timer timer_;
+};
+
+template <class Buffers, class Token>
+auto SessionTls::async_write_some(const Buffers& buffers, Token&& token) {
+    connection.before_write();
+    return ssl::stream<tcp::socket>::async_write_some(buffers, std::forward<Token>(token));
+}
+
+/// Beast waits for the peer's TLS close_notify before it completes a read that met a close
+/// message or a protocol error, so a peer could hold the read for ever. Our teardown lets the
+/// read complete at once and finishes the shutdown in the background, bounded.
+template <class Handler>
+void async_teardown(beast::role_type /*role*/, SessionTls& tls, Handler&& handler) {
+    tls.connection.shut_down_in_background();
+    asio::post(tls.get_executor(),
+               beast::bind_front_handler(std::forward<Handler>(handler), beast::error_code{}));
+}
+
+}  // namespace tolvane::websocket
