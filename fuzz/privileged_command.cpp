@@ -1,6 +1,8 @@
 // The privileged command line: the AppleScript string osascript runs, read back as AppleScript
 // and then as a POSIX shell line, gives exactly the original words. Input: the words, each
 // ended by a NUL (a word cannot hold one: the program receives C strings).
+#include <algorithm>
+#include <array>
 #include <cctype>
 #include <optional>
 #include <string>
@@ -31,34 +33,52 @@ std::optional<std::string> applescript_string(std::string_view body) {
     return text;
 }
 
+/// Words the shell reads as its own syntax when they stand unquoted where a command name goes.
+constexpr std::array<std::string_view, 17> RESERVED_WORDS = {
+    "case",     "coproc", "do", "done",   "elif", "else", "esac",  "fi",   "for",
+    "function", "if",     "in", "select", "then", "time", "until", "while"};
+
 /// The words the shell makes of `line`, for lines of plain characters, blanks, backslash escapes
 /// and single quotes; nothing when the line holds anything the shell would expand or act on.
 std::optional<std::vector<std::string>> shell_words(std::string_view line) {
     constexpr std::string_view PLAIN = "_@%+:,./-";
     std::vector<std::string> words;
     std::optional<std::string> word;
+    bool quoted = false;
+    const auto end_word = [&] {
+        if (!word)
+            return true;
+        if (words.empty() && !quoted &&
+            std::ranges::find(RESERVED_WORDS, *word) != RESERVED_WORDS.end())
+            return false;
+        words.push_back(std::move(*word));
+        word.reset();
+        quoted = false;
+        return true;
+    };
     for (std::size_t at = 0; at < line.size(); ++at) {
         const char c = line[at];
         if (c == ' ') {
-            if (word)
-                words.push_back(std::move(*word));
-            word.reset();
+            if (!end_word())
+                return std::nullopt;
         } else if (c == '\'') {
             const auto end = line.find('\'', at + 1);
             if (end == std::string_view::npos)
                 return std::nullopt;
             word = word.value_or("").append(line.substr(at + 1, end - at - 1));
+            quoted = true;
             at = end;
         } else if (c == '\\' && at + 1 < line.size()) {
             word = word.value_or("") + line[++at];
+            quoted = true;
         } else if (std::isalnum(static_cast<unsigned char>(c)) || PLAIN.contains(c)) {
             word = word.value_or("") + c;
         } else {
             return std::nullopt;
         }
     }
-    if (word)
-        words.push_back(std::move(*word));
+    if (!end_word())
+        return std::nullopt;
     return words;
 }
 
