@@ -6,6 +6,7 @@
 #include "collectors/network/macos.hpp"
 #include "collectors/vpn/parse.hpp"
 #include "fuzz/fuzz_support.hpp"
+#include "text/utf8.hpp"
 #include "text/white_space.hpp"
 
 using namespace tolvane;
@@ -19,7 +20,9 @@ bool is_trimmed_text_of(const std::string& value, std::string_view text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string_view text = fuzz::as_text(data, size);
+    // As run_command hands it over: invalid UTF-8 replaced, so names match whole characters.
+    const std::string output = text::utf8_lossy(fuzz::as_text(data, size));
+    const std::string_view text = output;
 
     if (const auto gateway = collectors::parse_route_gateway(text))
         fuzz::require(is_trimmed_text_of(*gateway, text), "the gateway is trimmed text of a line");
