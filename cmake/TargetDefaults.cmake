@@ -3,6 +3,20 @@ if(TOLVANE_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
+if(TOLVANE_SANITIZE_THREAD)
+  # ThreadSanitizer does not model Asio's fences; g++ says so once per file (-Wtsan).
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -Wno-tsan)
+  add_link_options(-fsanitize=thread)
+endif()
+if(TOLVANE_BUILD_FUZZ)
+  # Everything a fuzz target links carries the fuzzer's coverage hooks; only the targets
+  # themselves link libFuzzer's main. clang 16 reads libstdc++ 12's <expected> only when told
+  # its concepts are complete.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+                      -fno-omit-frame-pointer -Wno-macro-redefined
+                      $<$<COMPILE_LANGUAGE:CXX>:-D__cpp_concepts=202002L>)
+  add_link_options(-fsanitize=address,undefined)
+endif()
 
 function(tolvane_target_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)

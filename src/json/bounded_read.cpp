@@ -68,7 +68,8 @@ std::expected<nlohmann::json, std::string> read_bounded(std::string_view text, s
         return std::unexpected("a byte-order mark before the value");
     try {
         return nlohmann::json::parse(text);
-    } catch (const nlohmann::json::parse_error& error) {
+    } catch (const nlohmann::json::exception& error) {
+        // Not only parse errors: a number beyond double's range throws out_of_range.
         return std::unexpected(error.what());
     }
 }

@@ -35,6 +35,8 @@ TEST(ReadBounded, RefusesWhatTheReaderWouldMisreadOrCouldNotBear) {
         {"two values", "{} {}", "parse error"},
         {"lone surrogate", R"({"id":1,"cmd":"\ud800"})", "surrogate"},
         {"empty", "", "parse error"},
+        {"number beyond double", "[1e999]", "number overflow"},
+        {"overflow before a syntax error", R"({"a": 2.5e612 tru)", "number overflow"},
     };
     for (const auto& c : cases) {
         const auto value = read_bounded(c.text);

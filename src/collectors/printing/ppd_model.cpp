@@ -14,11 +14,16 @@ bool is_model_line(std::string_view line) {
 std::string model_value(std::string_view line) {
     std::string_view value = line.substr(line.find(':') + 1);
     value = value.substr(0, value.find(':'));
-    value = text::trim_white_space(value);
-    while (value.starts_with('"'))
-        value.remove_prefix(1);
-    while (value.ends_with('"'))
-        value.remove_suffix(1);
+    // White space may sit inside the quotes too (" Acme "): peel both until neither is left.
+    std::size_t before = 0;
+    do {
+        before = value.size();
+        value = text::trim_white_space(value);
+        while (value.starts_with('"'))
+            value.remove_prefix(1);
+        while (value.ends_with('"'))
+            value.remove_suffix(1);
+    } while (value.size() != before);
     return std::string{value};
 }
 

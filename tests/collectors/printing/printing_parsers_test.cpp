@@ -19,6 +19,7 @@
 
 #include "collectors/printing/cups_destinations.hpp"
 #include "collectors/printing/error_log.hpp"
+#include "collectors/printing/ppd_model.hpp"
 #include "collectors/printing/printer_info.hpp"
 #include "collectors/printing/text_file.hpp"
 #include "collectors/printing/user_agent.hpp"
@@ -56,6 +57,16 @@ TEST(PrintingPpdModel, DriverFromTheFirstModelLineOfThePpdFile) {
         const PrinterInfo printer = printer_info({.name = c.printer}, PPD_DIR);
         EXPECT_EQ(printer.driver, c.driver) << c.printer;
     }
+}
+
+TEST(PrintingPpdModel, NoQuoteOrWhiteSpaceSurroundsTheModel) {
+    const std::pair<std::string_view, std::string> cases[] = {
+        {"*NickName: \" Acme Laser \"\n", "Acme Laser"},
+        {"*NickName:   \" \"Acme  \\as\n", "Acme  \\as"},
+        {"*ModelName: \"\t\"\n", ""},
+    };
+    for (const auto& [ppd, model] : cases)
+        EXPECT_EQ(ppd_model(ppd), model) << ppd;
 }
 
 TEST(PrintingPpdModel, MakeAndModelOptionWinsEvenWhenEmpty) {
