@@ -1,10 +1,12 @@
 // minisign signature files (the manifest carries their Base64), checked with a fixed key over
-// fixed data. A signature that verifies holds for that data only.
+// fixed data. A signature that verifies holds for that data only, and a prehashed one verifies
+// the same whether the data comes whole or in pieces.
 #include "fuzz/encode_base64.hpp"
 #include "fuzz/fuzz_support.hpp"
 #include "host/updater/minisign.hpp"
 
 using namespace tolvane;
+using host::updater::FileSignature;
 
 namespace {
 
@@ -20,13 +22,27 @@ const host::updater::PublicKey& corpus_key() {
     return *key;
 }
 
+bool verifies_whole(const std::string& signature_file, std::string_view data) {
+    auto signature = FileSignature::read(corpus_key(), signature_file);
+    return signature && signature->verify_whole(data).has_value();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string signature = fuzz::encode_base64(fuzz::as_text(data, size));
-    if (!host::updater::verify_signature(corpus_key(), signature, DATA))
+    const std::string signature_file = fuzz::encode_base64(fuzz::as_text(data, size));
+    auto signature = FileSignature::read(corpus_key(), signature_file);
+    if (!signature)
         return 0;
-    fuzz::require(!host::updater::verify_signature(corpus_key(), signature, "other data"),
-                  "a signature holds for its own data only");
+    const bool holds = verifies_whole(signature_file, DATA);
+    if (signature->prehashed()) {
+        const bool pieces_hold = signature->add(DATA.substr(0, 5)).has_value() &&
+                                 signature->add(DATA.substr(5)).has_value() &&
+                                 signature->verify_added().has_value();
+        fuzz::require(pieces_hold == holds, "pieces verify as the whole data does");
+    }
+    if (holds)
+        fuzz::require(!verifies_whole(signature_file, "other data"),
+                      "a signature holds for its own data only");
     return 0;
 }

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 
 #include "app/commands.hpp"
 #include "app/debug_list.hpp"
@@ -18,11 +19,18 @@ bool is_plain_word_char(char c) {
            std::string_view("_@%+:,./-").find(c) != std::string_view::npos;
 }
 
-// `cmd` as the first word of the command line: quoted like an argument, never beginning with "-".
+// Words the shell reads as its own syntax where a command name stands, unless quoted (the
+// POSIX list and bash's own; the rest of its syntax is made of characters that are never plain).
+constexpr std::array<std::string_view, 17> RESERVED_WORDS = {
+    "case",     "coproc", "do", "done",   "elif", "else", "esac",  "fi",   "for",
+    "function", "if",     "in", "select", "then", "time", "until", "while"};
+
+// `cmd` as the first word of the command line: quoted like an argument, never beginning with "-"
+// and never read as a reserved word.
 std::string quote_program(std::string_view cmd) {
     auto word = quote_shell_arg(cmd);
     // sh -c reads a command line that begins with "-" as its own options.
-    if (word.starts_with('-'))
+    if (word.starts_with('-') || std::ranges::find(RESERVED_WORDS, word) != RESERVED_WORDS.end())
         return "'" + word + "'";
     return word;
 }

@@ -23,8 +23,9 @@ struct BlockingPoolLimits {
 
 class BlockingPool {
   public:
-    /// Must not throw: nothing would catch it on the pool's thread.
-    using Job = std::move_only_function<void() noexcept>;
+    /// Must not throw: nothing would catch it on the pool's thread. (Not spelled `noexcept` in
+    /// the type: clang cannot instantiate libstdc++ 12's noexcept move_only_function.)
+    using Job = std::move_only_function<void()>;
 
     explicit BlockingPool(BlockingPoolLimits limits);
     /// Runs the jobs already queued to completion, then joins every thread.

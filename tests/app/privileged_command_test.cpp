@@ -52,6 +52,11 @@ TEST(PrivilegedScript, QuotesEveryArgumentAsOneShellWordInsideTheAppleScriptStri
         {"-", {}, R"(do shell script "'-'" with administrator privileges)"},
         {"-a b", {}, R"(do shell script "'-a b'" with administrator privileges)"},
         {"ls", {"-", "-l"}, R"(do shell script "ls - -l" with administrator privileges)"},
+        // A reserved word where the command name stands would be read as the shell's syntax.
+        {"time", {"ls"}, R"(do shell script "'time' ls" with administrator privileges)"},
+        {"if", {}, R"(do shell script "'if'" with administrator privileges)"},
+        {"echo", {"if", "time"}, R"(do shell script "echo if time" with administrator privileges)"},
+        {"timeout", {"5"}, R"(do shell script "timeout 5" with administrator privileges)"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(privileged_script(c.cmd, c.args), c.script) << c.cmd;
