@@ -4,7 +4,6 @@
 
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
-#include <filesystem>
 #include <future>
 #include <mutex>
 #include <optional>
@@ -13,6 +12,7 @@
 #include <thread>
 
 #include "runtime/async_lock.hpp"
+#include "support/threads.hpp"
 #include "support/wait.hpp"
 
 namespace tolvane::collectors {
@@ -20,27 +20,18 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::size_t thread_count() {
-    std::size_t count = 0;
-    for ([[maybe_unused]] const auto& entry :
-         std::filesystem::directory_iterator("/proc/self/task")) {
-        ++count;
-    }
-    return count;
-}
-
 struct Seen {
     std::thread::id first_poll;
     std::thread::id after_timer;
 };
 
 TEST(BlockOnSection, OnAPlainThreadAPrivateRunTimeServesTheBodyAndIsGoneAfter) {
-    const std::size_t threads_before = thread_count();
+    const std::size_t threads_before = testing::live_thread_count();
     std::size_t threads_inside = 0;
     auto body = [&]() -> asio::awaitable<Seen> {
         Seen seen;
         seen.first_poll = std::this_thread::get_id();
-        threads_inside = thread_count();
+        threads_inside = testing::live_thread_count();
         asio::steady_timer timer(co_await asio::this_coro::executor, 1ms);
         co_await timer.async_wait(asio::use_awaitable);
         seen.after_timer = std::this_thread::get_id();
@@ -50,7 +41,7 @@ TEST(BlockOnSection, OnAPlainThreadAPrivateRunTimeServesTheBodyAndIsGoneAfter) {
     EXPECT_EQ(seen.first_poll, std::this_thread::get_id());
     EXPECT_EQ(seen.after_timer, std::this_thread::get_id());
     EXPECT_GT(threads_inside, threads_before);
-    EXPECT_EQ(thread_count(), threads_before);
+    EXPECT_EQ(testing::live_thread_count(), threads_before);
     EXPECT_EQ(runtime::Runtime::current(), nullptr);
 }
 
