@@ -25,6 +25,9 @@ constexpr StopBytes STOP_BYTES;
 }  // namespace
 
 std::optional<std::string> unsafe_text_reason(std::string_view text, std::size_t limit) {
+    // The reader would skip a byte-order mark; only white space may surround the value.
+    if (text.starts_with("\xEF\xBB\xBF"))
+        return "a byte-order mark before the value";
     std::size_t depth = 0;
     bool in_string = false;
     for (std::size_t at = 0; at < text.size(); ++at) {
@@ -63,9 +66,6 @@ std::optional<std::string> unsafe_text_reason(std::string_view text, std::size_t
 std::expected<nlohmann::json, std::string> read_bounded(std::string_view text, std::size_t limit) {
     if (auto reason = unsafe_text_reason(text, limit))
         return std::unexpected(std::move(*reason));
-    // The reader would skip a byte-order mark; only white space may surround the value.
-    if (text.starts_with("\xEF\xBB\xBF"))
-        return std::unexpected("a byte-order mark before the value");
     try {
         return nlohmann::json::parse(text);
     } catch (const nlohmann::json::exception& error) {

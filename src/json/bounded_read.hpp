@@ -14,8 +14,9 @@ namespace tolvane::json {
 /// and written recursively, so a deeper document would let its sender overflow the stack.
 inline constexpr std::size_t MAX_NESTING = 256;
 
-/// Why `text` is unsafe to read, or nothing: a NUL byte (the JSON reader takes it for the end of
-/// the input, so `{...}\0garbage` would pass) or arrays and objects nested deeper than `limit`.
+/// Why `text` is unsafe to read, or nothing: a leading byte-order mark (the JSON reader would
+/// skip it), a NUL byte (the reader takes it for the end of the input, so `{...}\0garbage` would
+/// pass) or arrays and objects nested deeper than `limit`.
 /// Looks at the text as the reader would only while it is well-formed; read it afterwards.
 std::optional<std::string> unsafe_text_reason(std::string_view text,
                                               std::size_t limit = MAX_NESTING);

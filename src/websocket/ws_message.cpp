@@ -136,12 +136,9 @@ std::optional<WsMessage> from_array(Json& array) {
 }  // namespace
 
 std::optional<WsMessage> parse_ws_message(std::string_view text) {
-    // A NUL would end the reading early; deep nesting would overflow the stack when `data` is
-    // copied or written later.
+    // A NUL or a byte-order mark would be misread; deep nesting would overflow the stack when
+    // `data` is copied or written later.
     if (tolvane::json::unsafe_text_reason(text))
-        return std::nullopt;
-    // The reader would skip a leading byte-order mark; only white space may surround a record.
-    if (text.starts_with("\xEF\xBB\xBF"))
         return std::nullopt;
     Json value;
     RecordReader reader(value);

@@ -54,5 +54,20 @@ TEST(ReadBounded, CountsOnlyBracketsOutsideStrings) {
     EXPECT_TRUE(unsafe_text_reason(nested(4), 3));
 }
 
+TEST(UnsafeTextReason, NamesWhatEveryReaderOfOutsideJsonRefuses) {
+    using namespace std::string_literals;
+    const RefusedCase cases[] = {
+        {"byte-order mark", "\xEF\xBB\xBF{}", "byte-order mark"},
+        {"NUL", "[]\0"s, "NUL byte at offset 2"},
+        {"too deep", nested(4), "nested deeper than 3"},
+    };
+    for (const auto& c : cases) {
+        const auto reason = unsafe_text_reason(c.text, 3);
+        ASSERT_TRUE(reason) << c.name;
+        EXPECT_NE(reason->find(c.reason_part), std::string::npos) << c.name << ": " << *reason;
+    }
+    EXPECT_FALSE(unsafe_text_reason(" {\"a\":\"\xEF\xBB\xBF\"}", 3));
+}
+
 }  // namespace
 }  // namespace tolvane::json
