@@ -1,25 +1,17 @@
 #include "host/load_proof.hpp"
 
 #include <fmt/format.h>
-#include <sys/random.h>
 
 #include <array>
-#include <cerrno>
 #include <cstddef>
-#include <stdexcept>
+
+#include "platform/random_bytes.hpp"
 
 namespace tolvane::host {
 
 std::string new_load_proof() {
     std::array<unsigned char, 32> bytes{};
-    std::size_t filled = 0;
-    while (filled < bytes.size()) {
-        const auto got = ::getrandom(bytes.data() + filled, bytes.size() - filled, 0);
-        if (got < 0 && errno != EINTR)
-            throw std::runtime_error("the system's random source failed");
-        if (got > 0)
-            filled += static_cast<std::size_t>(got);
-    }
+    platform::fill_random(bytes);
     return fmt::format("{:02x}", fmt::join(bytes, ""));
 }
 
