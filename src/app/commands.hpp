@@ -20,6 +20,11 @@ asio::awaitable<std::string> get_current_state();
 inline constexpr std::string_view NUL_ARGUMENT_ERROR =
     "Privileged command refused: an argument holds a NUL byte";
 
+/// Most bytes a privileged command may write to standard output, and to standard error; past
+/// either the command is stopped and fails as "Failed to execute osascript: File too large ...".
+inline constexpr std::size_t PRIVILEGED_OUTPUT_LIMIT = std::size_t{256} << 20;
+inline constexpr std::size_t PRIVILEGED_ERROR_LIMIT = std::size_t{1} << 20;
+
 /// Runs `cmd` with `args` through osascript's "do shell script ... with administrator
 /// privileges" and yields its standard output, or "Failed to execute osascript: ..." /
 /// "Privileged command failed: <its standard error>"; refused with `NUL_ARGUMENT_ERROR` before

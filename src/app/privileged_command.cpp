@@ -77,7 +77,9 @@ asio::awaitable<std::expected<std::string, std::string>> run_privileged_command(
     const auto script = privileged_script(cmd, args);
     // The password dialog may stay open for long: let the run time's other tasks go on meanwhile.
     const auto finished = runtime::block_in_place([&] {
-        return process::run_process("osascript", {"-e", script});
+        return process::run_process(
+            "osascript", {"-e", script}, std::nullopt,
+            {.out_limit = PRIVILEGED_OUTPUT_LIMIT, .err_limit = PRIVILEGED_ERROR_LIMIT});
     });
     if (!finished) {
         co_return std::unexpected(fmt::format("Failed to execute osascript: {} (os error {})",

@@ -202,7 +202,8 @@ std::expected<Finished, std::error_code> run_process(
 
     Finished finished;
     Stream out{std::move(out_pipe->read_end), &finished.out, bounds.out_limit};
-    Stream err{std::move(err_pipe->read_end), bounds.keep_err ? &finished.err : nullptr};
+    Stream err{std::move(err_pipe->read_end), bounds.keep_err ? &finished.err : nullptr,
+               bounds.err_limit};
     if (auto waited = wait_for_end(*pid, out, err, deadline); !waited) {
         kill_and_reap(*pid);
         return std::unexpected(waited.error());

@@ -26,6 +26,8 @@ struct OutputBounds {
     std::size_t out_limit = std::numeric_limits<std::size_t>::max();
     /// Whether standard error is kept in `Finished::err`; otherwise it is read and dropped.
     bool keep_err = true;
+    /// Most bytes of standard error kept, with the same failure as `out_limit`.
+    std::size_t err_limit = std::numeric_limits<std::size_t>::max();
 };
 
 /// Runs `program` (looked up on PATH when it has no slash) with `args`, in a process group of

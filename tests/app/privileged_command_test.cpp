@@ -172,6 +172,17 @@ TEST_F(PrivilegedCommandTest, AFailingCommandYieldsOsascriptsErrorOutput) {
     EXPECT_NE(output.error().find("oops"), std::string::npos) << output.error();
 }
 
+TEST_F(PrivilegedCommandTest, AFloodOfOutputIsStoppedAtItsBound) {
+    // osascript hands over the output only once the command has ended, so the floods end too.
+    for (const char* flood :
+         {"head -c 300000000 /dev/zero", "head -c 2000000 /dev/zero >&2; exit 1"}) {
+        const auto output = run("sh", {"-c", flood});
+        ASSERT_FALSE(output) << flood;
+        EXPECT_TRUE(output.error().starts_with("Failed to execute osascript: File too large"))
+            << flood << ": " << output.error();
+    }
+}
+
 TEST_F(PrivilegedCommandTest, AMissingOsascriptCannotBeExecuted) {
     TempDir empty;
     ScopedEnv path("PATH", empty.path().string());
