@@ -131,11 +131,11 @@ TEST(BlockingPool, DestructionRunsTheQueuedJobsAndJoinsEveryThread) {
     for (int i = 0; i < 6; ++i)
         pool->post(gated_job(gate, tally));
     ASSERT_TRUE(eventually([&] { return tally.running == 2; }));
-    {
-        // Races with the destructor: jobs still queued when it starts must run all the same.
-        std::jthread opener([&] { gate.open(); });
-        pool.reset();
-    }
+    // Races with the destructor: jobs still queued when it starts must run all the same. An
+    // OwnedThread, so that the opener too is gone from the thread list once joined.
+    OwnedThread opener([&] { gate.open(); });
+    pool.reset();
+    opener.join();
     EXPECT_EQ(tally.finished, 6);
     EXPECT_EQ(testing::live_thread_count(), threads_before);
 }
