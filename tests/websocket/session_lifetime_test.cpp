@@ -149,6 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
                      .outcome = Outcome::SendTimesOut,
                      .padding = LARGE_REPORT},
         // Idle for three times every bound, then a status: applied.
+        // (The close bound's own cases, a close frame or a protocol error and then a peer that
+        // holds on, are the ConnectionEnd table of ws_client_test.cpp.)
         LifetimeCase{.name = "idle", .agent = 3 * longest_limit}),
     [](const ::testing::TestParamInfo<LifetimeCase>& info) { return info.param.name; });
 
