@@ -53,7 +53,7 @@ void Connection::on_control_frame(beast::websocket::frame_type kind) {
 }
 
 void Connection::before_write() {
-    if (!stream.is_open())
+    if (opened_ && !stream.is_open())
         bound_closing();
 }
 

@@ -66,8 +66,13 @@ class Connection : public std::enable_shared_from_this<Connection> {
     /// are dropped.
     void deliver(Incoming incoming);
 
-    /// Called before each write of the WebSocket. Once the WebSocket is no longer open the write
-    /// is part of closing, which must end within the close limit even if the peer reads nothing.
+    /// Called once the WebSocket handshake has succeeded.
+    void opened() { opened_ = true; }
+
+    /// Called before each write of the WebSocket. A write after the WebSocket has opened and
+    /// stopped being open is Beast's close frame, so closing has started: it must end within the
+    /// close limit even if the peer reads nothing. The upgrade's own writes, before the WebSocket
+    /// opens, are the connect limit's.
     void before_write();
 
     /// Beast's teardown after a close message or a protocol error: the TLS shutdown goes on in
@@ -92,6 +97,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
     std::chrono::milliseconds close_limit_;
     asio::steady_timer close_timer_;
+    bool opened_ = false;
     bool closing_ = false;
 };
 

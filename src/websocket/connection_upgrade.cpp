@@ -27,6 +27,7 @@ asio::awaitable<std::expected<std::string, std::string>> handshake_websocket(Con
         co_return std::unexpected(
             fmt::format("WebSocket handshake failed: {}", ws_error.message()));
     }
+    connection.opened();
     connection.stream.text(true);
     co_return fmt::format("{} {}", response.result_int(),
                           beast::http::obsolete_reason(response.result()));

@@ -1,12 +1,14 @@
 // The program with a test probe in its page: the product's start-up plus one host module. With
 // TOLVANE_TEST_FOREIGN_ORIGIN set, the probe is the one that tries to reach the host from
 // documents of that origin and others; with TOLVANE_TEST_BREAK_NAVIGATION_POLICY set too, the web
-// view lets every navigation through, so those documents load and try the bridge itself.
+// view lets every navigation through, so those documents load and try the bridge itself. With
+// TOLVANE_TEST_SESSION_PROBE set, the probe reports what the page shows of the support session.
 #include <cstdlib>
 
 #include "app/start_up.hpp"
 #include "log/setup.hpp"
 #include "probe_plugin.hpp"
+#include "session_probe_plugin.hpp"
 #include "trust_probe_plugin.hpp"
 
 int main() {
@@ -17,6 +19,8 @@ int main() {
         builder.plugin(tolvane::testing::trust_probe_plugin({foreign, broken_policy}));
         if (broken_policy)
             tolvane::testing::let_every_navigation_through();
+    } else if (std::getenv("TOLVANE_TEST_SESSION_PROBE") != nullptr) {
+        builder.plugin(tolvane::testing::session_probe_plugin());
     } else {
         builder.plugin(tolvane::testing::probe_plugin());
     }

@@ -12,7 +12,6 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "collectors/network/connectivity.hpp"
 #include "config/build_settings.hpp"
 #include "default_url_handler.hpp"
 #include "probe_plugin.hpp"
@@ -24,86 +23,12 @@
 #include "support/scoped_env.hpp"
 #include "support/wait.hpp"
 #include "trust_probe_plugin.hpp"
-#include "xvfb_display.hpp"
+#include "window_program.hpp"
 
 namespace tolvane::testing {
 namespace {
 
 using namespace std::chrono_literals;
-
-constexpr auto PAGE_LIMIT = 90s;
-
-/// The program's network traffic kept on this machine: the DNS check answers from a hosts file
-/// of the test's own, the HTTP probe and the update check go to a proxy port that refuses them,
-/// and libcups finds no system bus to browse the network for printers with.
-std::map<std::string, std::string> offline_environment(const TempDir& home,
-                                                       const RefusingPort& proxy) {
-    const auto hosts = home.path() / "hosts";
-    std::ofstream(hosts) << "192.0.2.80 " << collectors::DNS_TEST_DOMAIN << "\n";
-    return {
-        {"CARES_HOSTS", hosts.string()},
-        {"http_proxy", proxy.url()},
-        {"HTTP_PROXY", proxy.url()},
-        {"https_proxy", proxy.url()},
-        {"HTTPS_PROXY", proxy.url()},
-        {"no_proxy", ""},
-        {"NO_PROXY", ""},
-        {"DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + (home.path() / "no-bus").string()},
-    };
-}
-
-std::map<std::string, std::string> window_environment(const XvfbDisplay& display,
-                                                      const TempDir& home,
-                                                      const RefusingPort& proxy) {
-    std::map<std::string, std::string> environment = {
-        {"DISPLAY", display.name()},
-        {"WAYLAND_DISPLAY", ""},
-        {"GTK_A11Y", "none"},
-        {"NO_AT_BRIDGE", "1"},
-        {"GSK_RENDERER", "cairo"},
-        {"WEBKIT_DISABLE_COMPOSITING_MODE", "1"},
-        {"XDG_DATA_HOME", (home.path() / "data").string()},
-        {"XDG_CACHE_HOME", (home.path() / "cache").string()},
-        {"XDG_CONFIG_HOME", (home.path() / "config").string()},
-        {"TOLVANE_LOG", "info"},
-        {"TOLVANE_LOG_STYLE", "never"},
-    };
-    environment.merge(offline_environment(home, proxy));
-    return environment;
-}
-
-bool is_console_error(std::string_view line) {
-    return line.find("CONSOLE ERROR") != std::string_view::npos ||
-           line.find("CONSOLE JS ERROR") != std::string_view::npos;
-}
-
-std::optional<nlohmann::json> probe_record(std::string_view line) {
-    const auto at = line.find(PROBE_PREFIX);
-    if (at == std::string_view::npos)
-        return std::nullopt;
-    return nlohmann::json::parse(line.substr(at + PROBE_PREFIX.size()));
-}
-
-/// Matches the probe's record of `step` whose `key` is `value`, or any record of `step`.
-auto probe_step(std::string step, std::string key = {}, std::string value = {}) {
-    return [=](std::string_view line) {
-        const auto record = probe_record(line);
-        return record && record->at("step") == step && (key.empty() || record->at(key) == value);
-    };
-}
-
-class WindowTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        if (!xvfb_available())
-            GTEST_SKIP() << "no Xvfb program on the search path: the window tests need one";
-        display_.emplace();
-    }
-
-    std::optional<XvfbDisplay> display_;
-    TempDir home_;
-    RefusingPort proxy_;
-};
 
 TEST_F(WindowTest, ProgramOpensItsWindowAtTheConfiguredSizes) {
     ChildProcess program({TOLVANE_PROGRAM, "--first", "two \"words\""},

@@ -10,17 +10,26 @@ std::filesystem::path fixture(std::string_view name) {
     return fixture_path("websocket") / name;
 }
 
+std::vector<std::string> with_options(std::string_view mode, const TestPki& pki,
+                                      const std::vector<std::string>& options) {
+    std::vector<std::string> args{std::string(mode), pki.cert_file().string(),
+                                  pki.key_file().string()};
+    args.insert(args.end(), options.begin(), options.end());
+    return args;
+}
+
 }  // namespace
 
-TestPki::TestPki() {
-    ChildProcess maker({fixture("make_test_certs.sh").string(), dir_.path().string()});
+TestPki::TestPki(const std::vector<std::string>& more_names) {
+    std::vector<std::string> command{fixture("make_test_certs.sh").string(), dir_.path().string()};
+    command.insert(command.end(), more_names.begin(), more_names.end());
+    ChildProcess maker(command);
     if (maker.wait_for_exit(WAIT_LIMIT) != 0)
         throw std::runtime_error("making test certificates failed:\n" + maker.output());
 }
 
-WsPeer::WsPeer(std::string_view mode, const TestPki& pki)
-    : peer_(fixture("ws_peer.py"),
-            {std::string(mode), pki.cert_file().string(), pki.key_file().string()}) {}
+WsPeer::WsPeer(std::string_view mode, const TestPki& pki, const std::vector<std::string>& options)
+    : peer_(fixture("ws_peer.py"), with_options(mode, pki, options)) {}
 
 std::string WsPeer::base_url() const {
     return "wss://localhost:" + std::to_string(port());

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runtime/runtime.hpp"
 #include "support/python_peer.hpp"
@@ -18,10 +19,11 @@
 
 namespace tolvane::testing {
 
-/// A CA and a server certificate for "localhost" signed by it, made with openssl.
+/// A CA and a server certificate for "localhost" and `more_names` signed by it, made with
+/// openssl.
 class TestPki {
   public:
-    TestPki();
+    explicit TestPki(const std::vector<std::string>& more_names = {});
     std::filesystem::path ca_file() const { return dir_.path() / "ca.pem"; }
     std::filesystem::path cert_file() const { return dir_.path() / "server.pem"; }
     std::filesystem::path key_file() const { return dir_.path() / "server.key"; }
@@ -30,10 +32,11 @@ class TestPki {
     TempDir dir_;
 };
 
-/// tests/fixtures/websocket/ws_peer.py in one of its modes, as a child process.
+/// tests/fixtures/websocket/ws_peer.py in one of its modes, with the mode's options
+/// ("NAME=VALUE"), as a child process.
 class WsPeer {
   public:
-    WsPeer(std::string_view mode, const TestPki& pki);
+    WsPeer(std::string_view mode, const TestPki& pki, const std::vector<std::string>& options = {});
 
     int port() const { return peer_.port(); }
     /// "wss://localhost:PORT".

@@ -168,6 +168,8 @@ struct EndCase {
     std::string_view level;      ///< of `line`
     std::string line;            ///< the one line that reports the end
     bool peer_holds_tcp = true;  ///< the peer stops reading and waits for our FIN
+    /// The peer never ends TLS either, so only the close bound, started by the frame, ends it.
+    bool held_to_the_bound = true;
 };
 
 void PrintTo(const EndCase& end, std::ostream* out) {
@@ -208,7 +210,12 @@ TEST_P(ConnectionEnd, IsReportedAtOnceAndTheSocketClosesWithinTheBound) {
             tcp = peer.next_line(WAIT_LIMIT + 30s);
         ASSERT_TRUE(tcp && tcp->starts_with("tcp closed after ")) << tcp.value_or("nothing");
         const std::chrono::duration<double> bound_and_slack = close_limit + 5s;
-        EXPECT_LT(std::stod(tcp->substr(17)), bound_and_slack.count()) << *tcp;
+        const auto closed_after = std::stod(tcp->substr(17));
+        EXPECT_LT(closed_after, bound_and_slack.count()) << *tcp;
+        if (end.held_to_the_bound) {
+            const std::chrono::duration<double> bound = close_limit;
+            EXPECT_GE(closed_after, 0.9 * bound.count()) << *tcp;
+        }
     }
 }
 
@@ -220,7 +227,8 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"close-hold", "INFO",
                 R"(ws: close received: Some(CloseFrame { code: 1001, reason: "hold" }))"},
         EndCase{"close-drop", "INFO",
-                R"(ws: close received: Some(CloseFrame { code: 4001, reason: "bye" }))"},
+                R"(ws: close received: Some(CloseFrame { code: 4001, reason: "bye" }))", true,
+                false},
         EndCase{"bad-utf8", "ERROR",
                 "ws: read error: The WebSocket frame payload was not valid utf8"},
         EndCase{"continuation", "ERROR",
