@@ -1,11 +1,13 @@
 // The program with a test probe in its page: the product's start-up plus one host module. With
 // TOLVANE_TEST_FOREIGN_ORIGIN set, the probe is the one that tries to reach the host from
 // documents of that origin and others; with TOLVANE_TEST_BREAK_NAVIGATION_POLICY set too, the web
-// view lets every navigation through, so those documents load and try the bridge itself.
+// view lets every navigation through, so those documents load and try the bridge itself. With
+// TOLVANE_TEST_UNSHOWN_NAVIGATION set, the probe starts a navigation the web view never shows.
 #include <cstdlib>
 
 #include "app/start_up.hpp"
 #include "log/setup.hpp"
+#include "navigation_probe_plugin.hpp"
 #include "probe_plugin.hpp"
 #include "trust_probe_plugin.hpp"
 
@@ -17,6 +19,9 @@ int main() {
         builder.plugin(tolvane::testing::trust_probe_plugin({foreign, broken_policy}));
         if (broken_policy)
             tolvane::testing::let_every_navigation_through();
+    } else if (std::getenv("TOLVANE_TEST_UNSHOWN_NAVIGATION") != nullptr) {
+        builder.plugin(tolvane::testing::navigation_probe_plugin());
+        tolvane::testing::tell_the_page_of_failed_loads();
     } else {
         builder.plugin(tolvane::testing::probe_plugin());
     }
