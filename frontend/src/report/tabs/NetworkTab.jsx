@@ -148,11 +148,11 @@ function Interfaces(props) {
           <TableHeader>
             <TableRow>
               <TableHead>Name</TableHead>
-              <TableHead>State</TableHead>
-              <TableHead>MAC</TableHead>
-              <TableHead>IPv4</TableHead>
-              <TableHead>IPv6</TableHead>
-              <TableHead>Type</TableHead>
+              <TableHead class="min-w-26">State</TableHead>
+              <TableHead class="min-w-36">MAC</TableHead>
+              <TableHead class="min-w-32">IPv4</TableHead>
+              <TableHead class="min-w-24">IPv6</TableHead>
+              <TableHead class="min-w-20">Type</TableHead>
             </TableRow>
           </TableHeader>
           <TableBody>
