@@ -121,6 +121,14 @@ describe("a report of long unbroken texts in Chromium", { timeout: 120_000 }, ()
       for (const { inside, visible } of boxes)
         assert.ok(inside <= visible + 1, `a table on ${label} is ${inside} px wide in ${visible} px`);
     }
+    // A badge beside a long address keeps its own width.
+    await openTab(page, "Network");
+    const v6Lines = await page.getByText("v6", { exact: true }).evaluate((badge) => {
+      const text = document.createRange();
+      text.selectNodeContents(badge);
+      return text.getClientRects().length;
+    });
+    assert.equal(v6Lines, 1);
   });
 
   it("keeps the services rows one line at 28 px, each value whole in its tooltip", async () => {

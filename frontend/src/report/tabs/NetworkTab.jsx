@@ -62,7 +62,7 @@ function Connectivity(props) {
                   class="min-w-0 text-right text-foreground"
                 />
                 <Show when={net().default_gateway_v6}>
-                  <Badge variant="warning" class="px-1 py-0 text-[10px]">
+                  <Badge variant="warning" class="shrink-0 px-1 py-0 text-[10px]">
                     Campus unsupported
                   </Badge>
                 </Show>
@@ -130,7 +130,7 @@ function AddressLines(props) {
         <div class="flex items-center gap-1">
           <CopyableValue value={address} />
           <Show when={props.v6}>
-            <Badge variant="warning" class="px-1 py-0 text-[9px]">
+            <Badge variant="warning" class="shrink-0 px-1 py-0 text-[9px]">
               v6
             </Badge>
           </Show>
