@@ -290,6 +290,38 @@ TEST_F(WindowTest, PageTalksToTheHostThroughTheBridge) {
     EXPECT_EQ(state.at("status").at("phase"), "collecting");
 }
 
+TEST_F(WindowTest, TablesHoldALongReportInTheWindowsOwnWebView) {
+    // The run's own report waits behind the gate, so the page shows only the long one.
+    CollectionGate gate;
+    auto environment = window_environment(*display_, home_, proxy_);
+    environment["PATH"] = fixture_path("host/gated").string() + ":" + std::getenv("PATH");
+    environment["TOLVANE_TEST_GATE"] = gate.path();
+    environment["TOLVANE_TEST_PAGE_REPORTS"] = TOLVANE_PAGE_REPORTS;
+    ChildProcess program({TOLVANE_PROBE_PROGRAM}, environment);
+
+    const auto line = program.wait_for_line(probe_step("layout"), PAGE_LIMIT);
+    ASSERT_TRUE(line) << program.output();
+    const auto layout = *probe_record(*line);
+    const auto& tables = layout.at("tables");
+    EXPECT_EQ(tables.size(), 4u);
+    for (const auto& [tab, boxes] : tables.items()) {
+        EXPECT_FALSE(boxes.empty()) << tab;
+        for (const auto& box : boxes)
+            EXPECT_LE(box.at("inside").get<double>(), box.at("visible").get<double>() + 1) << tab << box;
+    }
+    const auto& rows = layout.at("serviceRows");
+    EXPECT_EQ(rows.size(), 12u);
+    for (const auto& row : rows) {
+        EXPECT_EQ(row.at("height"), 28) << row;
+        for (const auto& cell : row.at("cells"))
+            EXPECT_EQ(cell, nlohmann::json({{"cut", true}, {"whole", true}})) << row;
+    }
+    EXPECT_EQ(layout.at("mono"), "ui-monospace, SFMono-Regular, Menlo, Monaco, Consolas, monospace");
+    EXPECT_NEAR(layout.at("sortHead").at("fromHeadsEdge").get<double>(), 8, 0.5)
+        << layout.at("sortHead");
+    EXPECT_GE(layout.at("sortHead").at("inside").get<double>(), 2) << layout.at("sortHead");
+}
+
 /// Matches a line holding `text`.
 auto line_with(std::string text) {
     return [text = std::move(text)](std::string_view line) {

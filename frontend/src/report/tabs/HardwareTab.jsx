@@ -85,9 +85,8 @@ export function HardwareTab(props) {
                       <TableCell class="font-mono">{pci.slot}</TableCell>
                       <TableCell>{pci.class}</TableCell>
                       <TableCell>{pci.device}</TableCell>
-                      <TableCell class="font-mono">
-                        {pci.vendor_id}:{pci.device_id}
-                      </TableCell>
+                      {/* One text: WebKit lets no long value wrap across separate texts. */}
+                      <TableCell class="font-mono">{`${pci.vendor_id}:${pci.device_id}`}</TableCell>
                       <TableCell>{pci.driver ?? "-"}</TableCell>
                     </TableRow>
                   )}
@@ -115,9 +114,7 @@ export function HardwareTab(props) {
                     <TableRow>
                       <TableCell>{usb.bus}</TableCell>
                       <TableCell>{usb.device}</TableCell>
-                      <TableCell class="font-mono">
-                        {usb.vendor_id}:{usb.product_id}
-                      </TableCell>
+                      <TableCell class="font-mono">{`${usb.vendor_id}:${usb.product_id}`}</TableCell>
                       <TableCell>{usb.name}</TableCell>
                     </TableRow>
                   )}
