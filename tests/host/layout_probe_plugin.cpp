@@ -54,7 +54,10 @@ async function measure() {
       inside: table.parentElement.scrollWidth,
       visible: table.parentElement.clientWidth,
     }));
-    if (label === "Services") Object.assign(found, { serviceRows: serviceRows(), sortHead: sortHead() });
+    if (label === "Services") {
+      found.serviceRows = serviceRows();
+      found.sortHead = sortHead();
+    }
   }
   return found;
 }

@@ -34,8 +34,7 @@ class NavigationProbePlugin final : public host::Plugin {
     }
 };
 
-gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar* uri, GError* error,
-                        gpointer) {
+gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar* uri, GError* error, gpointer) {
     const auto script = fmt::format(
         R"(window.dispatchEvent(new CustomEvent("tolvane-probe-load-failed", {{ detail: {{ )"
         R"(uri: {}, error: {} }} }}));)",

@@ -1,9 +1,9 @@
 /// For test programs only: the web view of the program's window, reached from outside the host.
 #pragma once
 
-#include <functional>
-
 #include <webkit/webkit.h>
+
+#include <functional>
 
 namespace tolvane::testing {
 

@@ -307,7 +307,8 @@ TEST_F(WindowTest, TablesHoldALongReportInTheWindowsOwnWebView) {
     for (const auto& [tab, boxes] : tables.items()) {
         EXPECT_FALSE(boxes.empty()) << tab;
         for (const auto& box : boxes)
-            EXPECT_LE(box.at("inside").get<double>(), box.at("visible").get<double>() + 1) << tab << box;
+            EXPECT_LE(box.at("inside").get<double>(), box.at("visible").get<double>() + 1)
+                << tab << box;
     }
     const auto& rows = layout.at("serviceRows");
     EXPECT_EQ(rows.size(), 12u);
@@ -316,7 +317,8 @@ TEST_F(WindowTest, TablesHoldALongReportInTheWindowsOwnWebView) {
         for (const auto& cell : row.at("cells"))
             EXPECT_EQ(cell, nlohmann::json({{"cut", true}, {"whole", true}})) << row;
     }
-    EXPECT_EQ(layout.at("mono"), "ui-monospace, SFMono-Regular, Menlo, Monaco, Consolas, monospace");
+    EXPECT_EQ(layout.at("mono"),
+              "ui-monospace, SFMono-Regular, Menlo, Monaco, Consolas, monospace");
     EXPECT_NEAR(layout.at("sortHead").at("fromHeadsEdge").get<double>(), 8, 0.5)
         << layout.at("sortHead");
     EXPECT_GE(layout.at("sortHead").at("inside").get<double>(), 2) << layout.at("sortHead");

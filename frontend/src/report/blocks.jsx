@@ -39,7 +39,12 @@ export function SubHeading(props) {
  */
 export function DataTable(props) {
   return (
-    <Table class="[&_td]:px-2 [&_td]:py-1 [&_th]:text-xs [&_th]:whitespace-nowrap [&_tbody_tr]:text-xs">
+    <Table
+      class={cn(
+        "[&_td]:px-2 [&_td]:py-1 [&_tbody_tr]:text-xs",
+        "[&_th]:text-xs [&_th]:whitespace-nowrap",
+      )}
+    >
       {props.children}
     </Table>
   );

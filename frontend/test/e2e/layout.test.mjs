@@ -119,7 +119,7 @@ describe("a report of long unbroken texts in Chromium", { timeout: 120_000 }, ()
       );
       assert.ok(boxes.length > 0, label);
       for (const { inside, visible } of boxes)
-        assert.ok(inside <= visible + 1, `a table on ${label} is ${inside} px wide in ${visible} px`);
+        assert.ok(inside <= visible + 1, `a table on ${label} is ${inside} px wide in ${visible}`);
     }
     // A badge beside a long address keeps its own width.
     await openTab(page, "Network");
@@ -179,7 +179,8 @@ describe("the theme in Chromium", { timeout: 120_000 }, () => {
     await openTab(page, "Network");
     assert.equal(await family(page.getByRole("button", { name: "a4:83:e7:00:11:22" })), MONO);
     await openTab(page, "Printing");
-    assert.equal(await family(page.getByRole("cell", { name: "ipp://printer.local/ipp/print" })), MONO);
+    const uri = page.getByRole("cell", { name: "ipp://printer.local/ipp/print" });
+    assert.equal(await family(uri), MONO);
     await page.getByText(/^Recent Errors/).click();
     assert.equal(await family(page.locator("pre")), MONO);
   });
@@ -231,7 +232,7 @@ describe("the page from the keyboard in Chromium", { timeout: 120_000 }, () => {
     assert.equal(await firstName(), "com.example.job29");
   });
 
-  it("rings a focused sort header clear of its text, which stays where the head puts it", async () => {
+  it("rings a focused sort header clear of its text, left where the head put it", async () => {
     await openTab(page, "Services");
     await page.getByRole("button", { name: "User" }).focus();
     await page.keyboard.press("Tab");
@@ -244,7 +245,8 @@ describe("the page from the keyboard in Chromium", { timeout: 120_000 }, () => {
       const ring = button.getBoundingClientRect();
       return {
         focused: button.textContent,
-        ringShown: button.matches(":focus-visible") && getComputedStyle(button).boxShadow !== "none",
+        ringShown:
+          button.matches(":focus-visible") && getComputedStyle(button).boxShadow !== "none",
         room: Math.min(
           letters.left - ring.left,
           ring.right - letters.right,

@@ -86,7 +86,9 @@ export function HardwareTab(props) {
                       <TableCell>{pci.class}</TableCell>
                       <TableCell>{pci.device}</TableCell>
                       {/* One text: WebKit lets no long value wrap across separate texts. */}
-                      <TableCell class="font-mono">{`${pci.vendor_id}:${pci.device_id}`}</TableCell>
+                      <TableCell class="font-mono">
+                        {`${pci.vendor_id}:${pci.device_id}`}
+                      </TableCell>
                       <TableCell>{pci.driver ?? "-"}</TableCell>
                     </TableRow>
                   )}
@@ -114,7 +116,9 @@ export function HardwareTab(props) {
                     <TableRow>
                       <TableCell>{usb.bus}</TableCell>
                       <TableCell>{usb.device}</TableCell>
-                      <TableCell class="font-mono">{`${usb.vendor_id}:${usb.product_id}`}</TableCell>
+                      <TableCell class="font-mono">
+                        {`${usb.vendor_id}:${usb.product_id}`}
+                      </TableCell>
                       <TableCell>{usb.name}</TableCell>
                     </TableRow>
                   )}
