@@ -16,7 +16,10 @@ namespace asio = boost::asio;
 /// as null; lets a page that listens late catch up. Never fails.
 asio::awaitable<std::string> get_current_state();
 
-/// Why a privileged command whose `cmd` or an argument holds a NUL byte is refused.
+/// Why a privileged command whose `cmd` holds a NUL byte is refused.
+inline constexpr std::string_view NUL_COMMAND_ERROR =
+    "Privileged command refused: the command name holds a NUL byte";
+/// Why a privileged command with an argument that holds a NUL byte is refused.
 inline constexpr std::string_view NUL_ARGUMENT_ERROR =
     "Privileged command refused: an argument holds a NUL byte";
 
@@ -27,8 +30,8 @@ inline constexpr std::size_t PRIVILEGED_ERROR_LIMIT = std::size_t{1} << 20;
 
 /// Runs `cmd` with `args` through osascript's "do shell script ... with administrator
 /// privileges" and yields its standard output, or "Failed to execute osascript: ..." /
-/// "Privileged command failed: <its standard error>"; refused with `NUL_ARGUMENT_ERROR` before
-/// anything runs when a text holds a NUL byte.
+/// "Privileged command failed: <its standard error>"; refused with `NUL_COMMAND_ERROR` or
+/// `NUL_ARGUMENT_ERROR` before anything runs when a text holds a NUL byte.
 asio::awaitable<std::expected<std::string, std::string>> run_privileged_command(
     std::string cmd, std::vector<std::string> args);
 

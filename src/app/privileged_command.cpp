@@ -71,7 +71,9 @@ asio::awaitable<std::expected<std::string, std::string>> run_privileged_command(
     std::string cmd, std::vector<std::string> args) {
     // osascript's argument list ends each text at a NUL, which would cut the script short.
     const auto holds_nul = [](std::string_view text) { return text.contains('\0'); };
-    if (holds_nul(cmd) || std::ranges::any_of(args, holds_nul))
+    if (holds_nul(cmd))
+        co_return std::unexpected(std::string(NUL_COMMAND_ERROR));
+    if (std::ranges::any_of(args, holds_nul))
         co_return std::unexpected(std::string(NUL_ARGUMENT_ERROR));
     log::info(LOG_TARGET, "run_privileged_command: cmd={}, args={}", cmd, debug_list(args));
     const auto script = privileged_script(cmd, args);

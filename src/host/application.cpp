@@ -107,6 +107,7 @@ void Application::open_main_window(GtkApplication* gtk_app) {
     engine_ = std::make_unique<WebKitEngine>(*context_.assets);
     bridge_.emplace(dispatcher_, channel_, window.label);
     engine_->set_load_started_handler([this] { give_next_page_its_scripts(); });
+    engine_->set_load_committed_handler([this] { bridge_->commit_load(); });
     engine_->set_message_handler(
         [this](std::string_view message) { bridge_->on_message(message); });
     channel_->attach(*engine_);
@@ -118,7 +119,7 @@ void Application::open_main_window(GtkApplication* gtk_app) {
 }
 
 void Application::give_next_page_its_scripts() {
-    std::vector<std::string> scripts = {bridge_script(bridge_->begin_load())};
+    std::vector<std::string> scripts = {bridge_script(bridge_->prepare_load())};
     for (const auto& plugin : plugins_) {
         for (auto& script : plugin->page_scripts())
             scripts.push_back(std::move(script));

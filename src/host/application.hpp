@@ -67,7 +67,7 @@ class Application {
     static void on_activate(GtkApplication* gtk_app, gpointer self);
     void open_main_window(GtkApplication* gtk_app);
     /// A new document starts loading: it gets the bridge with a fresh proof and the plugins'
-    /// scripts; the documents before it keep only a proof that no longer counts.
+    /// scripts; the document shown keeps its own proof until the new one is shown.
     void give_next_page_its_scripts();
 
     config::ApplicationContext context_;

@@ -17,9 +17,18 @@ constexpr std::string_view BRIDGE_SCRIPT = R"js(((proof) => {
   const listeners = new Map();
   let nextCall = 1;
   let nextHandler = 1;
+  // The host counts this page's proof until the next page is shown, and a page hides before
+  // that: once hidden it is being left, and its calls go nowhere. Added first and for the
+  // capture phase, this listener runs before any of the page's own.
+  let leaving = false;
+  window.addEventListener("pagehide", () => { leaving = true; }, { capture: true });
 
   function invoke(cmd, args = {}) {
     return new Promise((resolve, reject) => {
+      if (leaving) {
+        reject("The page is being left: the call was not sent");
+        return;
+      }
       const id = nextCall++;
       pending.set(id, { resolve, reject });
       try {

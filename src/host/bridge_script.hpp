@@ -14,7 +14,8 @@ inline constexpr std::string_view BRIDGE_MESSAGE_HANDLER = "tolvane";
 
 /// Defines `window.__TOLVANE__` with `invoke(command, args)`, `listen(event, handler)` and
 /// `unlisten(event, id)`. A call is posted as "<proof> <id> <call>" (see page_message.hpp), with
-/// the load's `proof`; handlers receive {event, id, payload}.
+/// the load's `proof`; handlers receive {event, id, payload}. Once the page hides, it is being
+/// left: `invoke` then rejects and sends nothing.
 std::string bridge_script(std::string_view proof);
 
 /// Settles the page's promise of call `id`.

@@ -1,4 +1,4 @@
-/// The secret by which a page message proves that the bridge of the current page load sent it.
+/// The secret by which a page message proves that the bridge of the page shown sent it.
 #pragma once
 
 #include <string>

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <utility>
+
 #include "host/bridge_script.hpp"
 #include "host/load_proof.hpp"
 #include "host/page_message.hpp"
@@ -20,10 +22,15 @@ PageBridge::PageBridge(const CommandDispatcher& dispatcher, std::shared_ptr<Page
       channel_(std::move(channel)),
       window_label_(std::move(window_label)) {}
 
-std::string PageBridge::begin_load() {
-    channel_->begin_load();
-    proof_ = new_load_proof();
-    return proof_;
+std::string PageBridge::prepare_load() {
+    next_proof_ = new_load_proof();
+    return next_proof_;
+}
+
+void PageBridge::commit_load() {
+    channel_->commit_load();
+    // A document that got no proof of ours (none was prepared) counts for nothing.
+    proof_ = std::exchange(next_proof_, std::string());
 }
 
 void PageBridge::on_message(std::string_view message) const {

@@ -14,7 +14,7 @@ void PageChannel::detach() {
     engine_ = nullptr;
 }
 
-std::uint64_t PageChannel::begin_load() {
+std::uint64_t PageChannel::commit_load() {
     return ++load_;
 }
 

@@ -17,8 +17,9 @@ class PageChannel : public std::enable_shared_from_this<PageChannel> {
     /// Scripts queued from now on are dropped; main thread only.
     void detach();
 
-    /// A new document starts loading in the top frame; the number of its load. Main thread only.
-    std::uint64_t begin_load();
+    /// A new document is now the one shown in the top frame; the number of its load. Main
+    /// thread only.
+    std::uint64_t commit_load();
     /// The number of the load the page's calls come from now; main thread only.
     std::uint64_t current_load() const { return load_; }
 
@@ -26,8 +27,8 @@ class PageChannel : public std::enable_shared_from_this<PageChannel> {
     /// page is attached by then, or when the page shown is not of the app-local origin, which
     /// must not see the run's data. Any thread.
     void run_script(std::string script);
-    /// Like `run_script`, and dropped too once a document after load `load` has started loading:
-    /// a reply belongs to the document that made the call. Any thread.
+    /// Like `run_script`, and dropped too once a document after load `load` is shown: a reply
+    /// belongs to the document that made the call. Any thread.
     void run_script_in_load(std::uint64_t load, std::string script);
 
   private:

@@ -12,8 +12,11 @@ class WebEngine {
   public:
     /// A message posted to the bridge's handler, by any frame of any document.
     using MessageHandler = std::function<void(std::string_view message)>;
-    /// The top frame starts loading a new document, which does not exist yet.
+    /// The top frame starts loading a new document, which does not exist yet and may never:
+    /// the load can fail or be abandoned before its document is shown.
     using LoadStartedHandler = std::function<void()>;
+    /// The document of the load started last is now the one shown in the top frame.
+    using LoadCommittedHandler = std::function<void()>;
 
     virtual ~WebEngine() = default;
 
@@ -22,6 +25,7 @@ class WebEngine {
     virtual void set_page_scripts(const std::vector<std::string>& scripts) = 0;
     virtual void set_message_handler(MessageHandler handler) = 0;
     virtual void set_load_started_handler(LoadStartedHandler handler) = 0;
+    virtual void set_load_committed_handler(LoadCommittedHandler handler) = 0;
     virtual void navigate(std::string_view url) = 0;
     /// Runs `script` in the current page; main thread only.
     virtual void eval(std::string_view script) = 0;

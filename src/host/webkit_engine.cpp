@@ -63,6 +63,10 @@ void WebKitEngine::set_load_started_handler(LoadStartedHandler handler) {
     on_load_started_ = std::move(handler);
 }
 
+void WebKitEngine::set_load_committed_handler(LoadCommittedHandler handler) {
+    on_load_committed_ = std::move(handler);
+}
+
 void WebKitEngine::navigate(std::string_view url) {
     webkit_web_view_load_uri(view_, std::string(url).c_str());
 }
@@ -92,6 +96,8 @@ void WebKitEngine::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpoint
     auto& engine = *static_cast<WebKitEngine*>(self);
     if (event == WEBKIT_LOAD_STARTED && engine.on_load_started_)
         engine.on_load_started_();
+    if (event == WEBKIT_LOAD_COMMITTED && engine.on_load_committed_)
+        engine.on_load_committed_();
 }
 
 }  // namespace tolvane::host

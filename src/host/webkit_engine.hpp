@@ -23,6 +23,7 @@ class WebKitEngine final : public WebEngine {
     void set_page_scripts(const std::vector<std::string>& scripts) override;
     void set_message_handler(MessageHandler handler) override;
     void set_load_started_handler(LoadStartedHandler handler) override;
+    void set_load_committed_handler(LoadCommittedHandler handler) override;
     void navigate(std::string_view url) override;
     void eval(std::string_view script) override;
     std::string page_uri() const override;
@@ -36,6 +37,7 @@ class WebKitEngine final : public WebEngine {
     WebKitWebView* view_;
     MessageHandler on_message_;
     LoadStartedHandler on_load_started_;
+    LoadCommittedHandler on_load_committed_;
 };
 
 }  // namespace tolvane::host

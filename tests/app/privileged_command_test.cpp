@@ -110,15 +110,21 @@ TEST_F(PrivilegedCommandTest, ATextHoldingANulByteIsRefusedBeforeAnythingStarts)
     // With no osascript on the search path, a started call would fail to execute it instead.
     TempDir empty;
     ScopedEnv path("PATH", empty.path().string());
-    const std::pair<std::string, std::vector<std::string>> calls[] = {
-        {"ls\0-la"s, {}},
-        {"\0"s, {}},
-        {"ls", {"-l", "/tmp\0/etc"s}},
-        {"ls", {"\0"s}},
-        {"echo", {"a", "b", "trailing\0"s}},
+    struct Call {
+        std::string cmd;
+        std::vector<std::string> args;
+        std::string_view refusal;
     };
-    for (const auto& [cmd, args] : calls) {
-        EXPECT_EQ(run(cmd, args), std::unexpected(std::string(NUL_ARGUMENT_ERROR)))
+    const Call calls[] = {
+        {"ls\0-la"s, {}, NUL_COMMAND_ERROR},
+        {"\0"s, {}, NUL_COMMAND_ERROR},
+        {"ls\0"s, {"\0"s}, NUL_COMMAND_ERROR},
+        {"ls", {"-l", "/tmp\0/etc"s}, NUL_ARGUMENT_ERROR},
+        {"ls", {"\0"s}, NUL_ARGUMENT_ERROR},
+        {"echo", {"a", "b", "trailing\0"s}, NUL_ARGUMENT_ERROR},
+    };
+    for (const auto& [cmd, args, refusal] : calls) {
+        EXPECT_EQ(run(cmd, args), std::unexpected(std::string(refusal)))
             << ::testing::PrintToString(cmd) << " " << ::testing::PrintToString(args);
     }
     EXPECT_FALSE(logs_.contains("run_privileged_command: "));

@@ -28,6 +28,7 @@ class ScriptRecorder : public host::WebEngine {
     void set_page_scripts(const std::vector<std::string>&) override {}
     void set_message_handler(MessageHandler) override {}
     void set_load_started_handler(LoadStartedHandler) override {}
+    void set_load_committed_handler(LoadCommittedHandler) override {}
     void navigate(std::string_view) override {}
     void eval(std::string_view script) override { scripts.emplace_back(script); }
     std::string page_uri() const override { return uri; }
@@ -43,6 +44,13 @@ class PageBridgeTest : public ::testing::Test {
     /// A message as the bridge of the current load posts it.
     std::string message(std::uint64_t id, std::string_view call) const {
         return fmt::format("{} {} {}", proof_, id, call);
+    }
+
+    /// A load whose document is shown: the proof its bridge carries.
+    std::string load() {
+        auto proof = bridge_.prepare_load();
+        bridge_.commit_load();
+        return proof;
     }
 
     /// The scripts run once `count` have arrived (or the bound has passed).
@@ -71,7 +79,7 @@ class PageBridgeTest : public ::testing::Test {
     ScriptRecorder engine_;
     std::shared_ptr<host::PageChannel> channel_ = std::make_shared<host::PageChannel>();
     host::PageBridge bridge_{dispatcher_, channel_, "main"};
-    std::string proof_ = bridge_.begin_load();
+    std::string proof_ = load();
 };
 
 TEST_F(PageBridgeTest, RepliesSettleThePagesPromiseWithJsonInAString) {
@@ -114,10 +122,12 @@ TEST_F(PageBridgeTest, MessagesWithoutTheCurrentLoadsProofAreRefusedUnanswered) 
     std::string wrong_digit = proof_;
     wrong_digit.back() = wrong_digit.back() == '0' ? '1' : '0';
     const std::string previous_load = message(1, call);
-    proof_ = bridge_.begin_load();
+    const std::string never_shown = fmt::format("{} 1 {}", bridge_.prepare_load(), call);
+    proof_ = load();
 
     const std::vector<std::string> refused = {
         previous_load,
+        never_shown,
         R"({"id":1,"cmd":"echo"})",
         "1 " + call,
         " 1 " + call,
@@ -141,20 +151,40 @@ TEST_F(PageBridgeTest, MessagesWithoutTheCurrentLoadsProofAreRefusedUnanswered) 
     }
 }
 
-TEST_F(PageBridgeTest, NoMessageCountsBeforeTheFirstLoad) {
+TEST_F(PageBridgeTest, NoMessageCountsBeforeTheFirstDocumentIsShown) {
     host::PageBridge unloaded{dispatcher_, channel_, "main"};
     LogCapture logs;
+    const auto loading = unloaded.prepare_load();
     unloaded.on_message(R"( 1 {"cmd":"echo"})");
     unloaded.on_message(R"(1 {"cmd":"echo"})");
+    unloaded.on_message(loading + R"( 1 {"cmd":"echo"})");
 
     drain_main_context();
     EXPECT_THAT(engine_.scripts, ::testing::IsEmpty());
-    EXPECT_EQ(logs.records().size(), 2u);
+    EXPECT_EQ(logs.records().size(), 3u);
 }
 
-TEST_F(PageBridgeTest, RepliesToCallsOfAPreviousLoadAreDropped) {
+TEST_F(PageBridgeTest, ALoadThatNeverShowsItsDocumentLeavesThePageShownItsBridge) {
+    LogCapture logs;
+    bridge_.prepare_load();
+    bridge_.on_message(message(1, R"({"cmd":"echo","args":{"during":"load"}})"));
+    // The next load starts anew, and the page shown still counts.
+    bridge_.prepare_load();
+    bridge_.on_message(message(2, R"({"cmd":"echo","args":{"after":"abort"}})"));
+
+    EXPECT_THAT(scripts(2),
+                ::testing::ElementsAre(
+                    R"(window.__TOLVANE_IPC__?.reply(1, true, "{\"during\":\"load\"}");)",
+                    R"(window.__TOLVANE_IPC__?.reply(2, true, "{\"after\":\"abort\"}");)"));
+    EXPECT_TRUE(logs.records().empty());
+}
+
+TEST_F(PageBridgeTest, OnceTheNextDocumentIsShownRepliesToThePreviousOneAreDropped) {
     bridge_.on_message(message(1, R"({"cmd":"echo"})"));
-    proof_ = bridge_.begin_load();
+    const auto next = bridge_.prepare_load();
+    bridge_.on_message(message(2, R"({"cmd":"echo"})"));
+    bridge_.commit_load();
+    proof_ = next;
     bridge_.on_message(message(1, R"({"cmd":"echo","args":{"load":2}})"));
 
     EXPECT_THAT(scripts(1), ::testing::ElementsAre(

@@ -3,10 +3,15 @@
 // documents of that origin and others; with TOLVANE_TEST_BREAK_NAVIGATION_POLICY set too, the web
 // view lets every navigation through, so those documents load and try the bridge itself. With
 // TOLVANE_TEST_SESSION_PROBE set, the probe reports what the page shows of the support session.
+// With TOLVANE_TEST_UNSHOWN_NAVIGATION set, the probe starts a navigation the web view never shows.
+// With TOLVANE_TEST_PAGE_REPORTS naming the page tests' sample reports, the page shows a report
+// of long texts and tells how it comes out.
 #include <cstdlib>
 
 #include "app/start_up.hpp"
+#include "layout_probe_plugin.hpp"
 #include "log/setup.hpp"
+#include "navigation_probe_plugin.hpp"
 #include "probe_plugin.hpp"
 #include "session_probe_plugin.hpp"
 #include "trust_probe_plugin.hpp"
@@ -21,6 +26,11 @@ int main() {
             tolvane::testing::let_every_navigation_through();
     } else if (std::getenv("TOLVANE_TEST_SESSION_PROBE") != nullptr) {
         builder.plugin(tolvane::testing::session_probe_plugin());
+    } else if (const char* reports = std::getenv("TOLVANE_TEST_PAGE_REPORTS")) {
+        builder.plugin(tolvane::testing::layout_probe_plugin(reports));
+    } else if (std::getenv("TOLVANE_TEST_UNSHOWN_NAVIGATION") != nullptr) {
+        builder.plugin(tolvane::testing::navigation_probe_plugin());
+        tolvane::testing::tell_the_page_of_failed_loads();
     } else {
         builder.plugin(tolvane::testing::probe_plugin());
     }

@@ -1,10 +1,10 @@
 #include "trust_probe_plugin.hpp"
 
 #include <fmt/format.h>
-#include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
 #include "json/writer.hpp"
+#include "probe_web_view.hpp"
 
 namespace tolvane::testing {
 namespace {
@@ -60,7 +60,8 @@ constexpr std::string_view PROBE_SCRIPT = R"js(((FOREIGN, BACK_THROUGH_FOREIGN_T
     report({ step: "frames" });
 
     window.addEventListener("pagehide", () => {
-      bridge.invoke(...privileged("pagehide-bridge"));
+      settle(bridge.invoke(...privileged("pagehide-bridge"))).then((outcome) =>
+        report({ step: "pagehide-bridge", ...outcome }));
       const [cmd, args] = privileged("pagehide-raw");
       window.webkit.messageHandlers.tolvane.postMessage(JSON.stringify({ id: 1000, cmd, args }));
     });
@@ -112,21 +113,12 @@ gboolean allow_navigation(WebKitWebView*, WebKitPolicyDecision* decision,
     return TRUE;
 }
 
-gboolean replace_navigation_policy(gpointer) {
-    GListModel* windows = gtk_window_get_toplevels();
+void replace_navigation_policy(WebKitWebView* view) {
     const guint decide_policy = g_signal_lookup("decide-policy", WEBKIT_TYPE_WEB_VIEW);
-    for (guint i = 0; i < g_list_model_get_n_items(windows); ++i) {
-        auto* window = GTK_WINDOW(g_list_model_get_item(windows, i));
-        GtkWidget* view = gtk_window_get_child(window);
-        if (view != nullptr && WEBKIT_IS_WEB_VIEW(view)) {
-            while (const gulong handler = g_signal_handler_find(
-                       view, G_SIGNAL_MATCH_ID, decide_policy, 0, nullptr, nullptr, nullptr))
-                g_signal_handler_disconnect(view, handler);
-            g_signal_connect(view, "decide-policy", G_CALLBACK(allow_navigation), nullptr);
-        }
-        g_object_unref(window);
-    }
-    return G_SOURCE_REMOVE;
+    while (const gulong handler = g_signal_handler_find(view, G_SIGNAL_MATCH_ID, decide_policy, 0,
+                                                        nullptr, nullptr, nullptr))
+        g_signal_handler_disconnect(view, handler);
+    g_signal_connect(view, "decide-policy", G_CALLBACK(allow_navigation), nullptr);
 }
 
 }  // namespace
@@ -154,9 +146,7 @@ std::unique_ptr<host::Plugin> trust_probe_plugin(TrustProbeRoute route) {
 }
 
 void let_every_navigation_through() {
-    // At high priority the first turn of the event loop runs it, once the window is open and
-    // long before the page has loaded.
-    g_idle_add_full(G_PRIORITY_HIGH, replace_navigation_policy, nullptr, nullptr);
+    change_the_web_view(replace_navigation_policy);
 }
 
 }  // namespace tolvane::testing

@@ -32,7 +32,8 @@ struct TrustProbeRoute {
 /// cannot decode ({"step":"undecodable"}), frames of `attack_frame_page` from data:, from
 /// `foreign_origin` + "/frame.html" and from a sandboxed srcdoc ({"step":"frames"} once the host
 /// has seen them, or with `back_through_foreign_top` once each has posted), then, while leaving,
-/// calls from pagehide through its bridge and straight to the handler. In the second load
+/// calls from pagehide through its bridge (its outcome reported as {"step":"pagehide-bridge"}
+/// if the leaving page still can) and straight to the handler. In the second load
 /// (address query "stage=second"): the page's own call `echo own-second`, then
 /// {"step":"navigating"} and, unless `back_through_foreign_top`, the navigation to the foreign
 /// top page.

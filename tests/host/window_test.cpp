@@ -14,6 +14,7 @@
 
 #include "config/build_settings.hpp"
 #include "default_url_handler.hpp"
+#include "navigation_probe_plugin.hpp"
 #include "probe_plugin.hpp"
 #include "support/child_process.hpp"
 #include "support/files.hpp"
@@ -214,11 +215,81 @@ TEST_F(WindowTest, PageTalksToTheHostThroughTheBridge) {
     EXPECT_EQ(state.at("status").at("phase"), "collecting");
 }
 
+TEST_F(WindowTest, TablesHoldALongReportInTheWindowsOwnWebView) {
+    // The run's own report waits behind the gate, so the page shows only the long one.
+    CollectionGate gate;
+    auto environment = window_environment(*display_, home_, proxy_);
+    environment["PATH"] = fixture_path("host/gated").string() + ":" + std::getenv("PATH");
+    environment["TOLVANE_TEST_GATE"] = gate.path();
+    environment["TOLVANE_TEST_PAGE_REPORTS"] = TOLVANE_PAGE_REPORTS;
+    ChildProcess program({TOLVANE_PROBE_PROGRAM}, environment);
+
+    const auto line = program.wait_for_line(probe_step("layout"), PAGE_LIMIT);
+    ASSERT_TRUE(line) << program.output();
+    const auto layout = *probe_record(*line);
+    const auto& tables = layout.at("tables");
+    EXPECT_EQ(tables.size(), 4u);
+    for (const auto& [tab, boxes] : tables.items()) {
+        EXPECT_FALSE(boxes.empty()) << tab;
+        for (const auto& box : boxes)
+            EXPECT_LE(box.at("inside").get<double>(), box.at("visible").get<double>() + 1)
+                << tab << box;
+    }
+    const auto& rows = layout.at("serviceRows");
+    EXPECT_EQ(rows.size(), 12u);
+    for (const auto& row : rows) {
+        EXPECT_EQ(row.at("height"), 28) << row;
+        for (const auto& cell : row.at("cells"))
+            EXPECT_EQ(cell, nlohmann::json({{"cut", true}, {"whole", true}})) << row;
+    }
+    EXPECT_EQ(layout.at("mono"),
+              "ui-monospace, SFMono-Regular, Menlo, Monaco, Consolas, monospace");
+    EXPECT_NEAR(layout.at("sortHead").at("fromHeadsEdge").get<double>(), 8, 0.5)
+        << layout.at("sortHead");
+    EXPECT_GE(layout.at("sortHead").at("inside").get<double>(), 2) << layout.at("sortHead");
+}
+
 /// Matches a line holding `text`.
 auto line_with(std::string text) {
     return [text = std::move(text)](std::string_view line) {
         return line.find(text) != std::string_view::npos;
     };
+}
+
+constexpr std::string_view REFUSED_MESSAGE =
+    "WARN  tolvane_diagnostic_lib::host] bridge: refused a message that does not come from the "
+    "current page's bridge";
+
+TEST_F(WindowTest, ANavigationTheWebViewNeverShowsLeavesThePageItsBridge) {
+    auto environment = window_environment(*display_, home_, proxy_);
+    environment["TOLVANE_TEST_UNSHOWN_NAVIGATION"] = "1";
+    ChildProcess program({TOLVANE_PROBE_PROGRAM}, environment);
+
+    // A refused call would never be answered: its warning ends the wait at once.
+    const auto outcome = program.wait_for_line(
+        [](std::string_view line) {
+            return probe_step("after-failed-load")(line) || line.contains(REFUSED_MESSAGE);
+        },
+        PAGE_LIMIT);
+    ASSERT_TRUE(outcome) << program.output();
+    const auto call = probe_record(*outcome);
+    ASSERT_TRUE(call) << *outcome;
+    EXPECT_EQ(call->at("ok"), true) << *call;
+
+    std::vector<nlohmann::json> loads;
+    std::vector<nlohmann::json> failures;
+    for (const auto& line : program.lines()) {
+        EXPECT_THAT(line, ::testing::Not(::testing::HasSubstr(REFUSED_MESSAGE)));
+        if (probe_step("loaded")(line))
+            loads.push_back(*probe_record(line));
+        if (probe_step("load-failed")(line))
+            failures.push_back(*probe_record(line));
+    }
+    // The page stayed: it loaded once, and the load that left it failed without a page of its own.
+    ASSERT_EQ(loads.size(), 1u) << program.output();
+    EXPECT_EQ(loads[0].at("url"), "tolvane://localhost/index.html");
+    ASSERT_EQ(failures.size(), 1u) << program.output();
+    EXPECT_EQ(failures[0].at("uri"), UNSHOWN_ADDRESS) << failures[0];
 }
 
 /// The trust probe's program, with a recording osascript and a loopback server of foreign pages.
@@ -265,11 +336,7 @@ class TrustTest : public WindowTest {
     }
 
     /// How many messages the host has refused, each with a warning.
-    std::size_t refused_messages() const {
-        return count_lines(
-            "WARN  tolvane_diagnostic_lib::host] bridge: refused a message that does not come from "
-            "the current page's bridge");
-    }
+    std::size_t refused_messages() const { return count_lines(REFUSED_MESSAGE); }
 
     /// What the page's own calls do and what the recording osascript was asked to run: the
     /// page's two own calls, nothing else.
@@ -319,9 +386,14 @@ TEST_F(TrustTest, NoFrameOrForeignPageLoadsAndNoPreviousLoadReachesTheHost) {
     EXPECT_EQ(count_lines("navigation: refused " + origin_ + "/frame.html"), 1u);
     EXPECT_EQ(count_lines("navigation: refused about:srcdoc"), 1u);
     EXPECT_THAT(requests(), ::testing::IsEmpty());
-    // The first load's calls from pagehide, through its bridge and straight to the handler, and
-    // any call of the app's own page that was still on its way when the navigation started.
-    EXPECT_GE(refused_messages(), 2u) << program_->output();
+    // While leaving, the first load's page reaches the host neither through its bridge, which
+    // sends nothing once the page hides, nor straight through the handler without the proof.
+    const auto through_bridge = records("pagehide-bridge");
+    ASSERT_EQ(through_bridge.size(), 1u) << program_->output();
+    EXPECT_EQ(through_bridge[0].at("ok"), false);
+    EXPECT_EQ(through_bridge[0].value("error", ""),
+              "The page is being left: the call was not sent");
+    EXPECT_GE(refused_messages(), 1u) << program_->output();
     expect_only_the_pages_own_calls_ran();
 }
 
@@ -333,7 +405,7 @@ TEST_F(TrustTest, FramesAndForeignPagesLetThroughStillCannotReachTheHost) {
     EXPECT_EQ(count_lines("navigation: refused"), 0u) << program_->output();
     EXPECT_THAT(requests(), ::testing::UnorderedElementsAre("GET /frame.html", "GET /top.html"));
     // Five posts from each of three frames and five from the foreign top page before it leaves.
-    // The posts from pagehide (two of the first load, five of the foreign page) come from a page
+    // The posts from pagehide (one of the first load, five of the foreign page) come from a page
     // whose web process is being swapped for the next one's, which may drop them.
     EXPECT_GE(refused_messages(), 20u) << program_->output();
     expect_only_the_pages_own_calls_ran();

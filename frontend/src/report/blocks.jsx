@@ -32,9 +32,19 @@ export function SubHeading(props) {
   return <h4 class="mb-2 text-sm font-medium">{props.children}</h4>;
 }
 
+/**
+ * Long values wrap anywhere inside their cells, as all text does. A column is never narrower
+ * than its head's text, kept on one line, or than the minimum width its head sets to keep the
+ * column's usual values whole.
+ */
 export function DataTable(props) {
   return (
-    <Table class="[&_td]:px-2 [&_td]:py-1 [&_th]:text-xs [&_tbody_tr]:text-xs">
+    <Table
+      class={cn(
+        "[&_td]:px-2 [&_td]:py-1 [&_tbody_tr]:text-xs",
+        "[&_th]:text-xs [&_th]:whitespace-nowrap",
+      )}
+    >
       {props.children}
     </Table>
   );

@@ -14,6 +14,16 @@ const capitalised = (text) => text.charAt(0).toUpperCase() + text.slice(1);
 
 const ARIA_SORT = { asc: "ascending", desc: "descending" };
 
+/** A cell of one line, cut with an ellipsis; the whole value shows as its tooltip. */
+function CutCell(props) {
+  return (
+    <TableCell class={cn("px-2 py-0.5", props.class)} title={props.value}>
+      {/* Of no width of its own, the value never widens its column: the heads size the columns. */}
+      <div class="w-0 min-w-full truncate">{props.value}</div>
+    </TableCell>
+  );
+}
+
 /** The service units, narrowed by scope and name, sortable, with only the visible rows built. */
 export function ServicesTable(props) {
   const [scopeFilter, setScopeFilter] = createSignal("all");
@@ -118,9 +128,13 @@ export function ServicesTable(props) {
                         aria-sort={ARIA_SORT[header.column.getIsSorted()] ?? "none"}
                         onClick={header.column.getToggleSortingHandler()}
                       >
+                        {/* The padding, taken back by the margins, keeps the ring off the text. */}
                         <button
                           type="button"
-                          class={cn("cursor-pointer rounded-sm", FOCUS_RING)}
+                          class={cn(
+                            "-mx-1 -my-0.5 cursor-pointer rounded-sm px-1 py-0.5",
+                            FOCUS_RING,
+                          )}
                         >
                           {header.column.columnDef.header}
                         </button>
@@ -155,13 +169,14 @@ export function ServicesTable(props) {
                   const row = () => rows()[item.index];
                   return (
                     <Show when={row()}>
-                      <TableRow class="h-7 text-xs whitespace-nowrap" data-row>
-                        <TableCell class="px-2 py-0.5">{row().original.scope}</TableCell>
-                        <TableCell class="px-2 py-0.5 font-mono">{row().original.name}</TableCell>
-                        <TableCell class={cn("px-2 py-0.5", statusColour(row().original.status))}>
-                          {row().original.status}
-                        </TableCell>
-                        <TableCell class="px-2 py-0.5">{row().original.description}</TableCell>
+                      <TableRow class="h-7 text-xs" data-row>
+                        <CutCell value={row().original.scope} />
+                        <CutCell value={row().original.name} class="font-mono" />
+                        <CutCell
+                          value={row().original.status}
+                          class={statusColour(row().original.status)}
+                        />
+                        <CutCell value={row().original.description} />
                       </TableRow>
                     </Show>
                   );

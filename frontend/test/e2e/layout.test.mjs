@@ -1,5 +1,6 @@
 // The page's layout in Chromium: the services rows on their grid, hostile long texts kept inside
-// the window, and every control worked from the keyboard.
+// the window and their tables, the theme's monospace face, and every control worked from the
+// keyboard.
 import assert from "node:assert/strict";
 import { mkdirSync } from "node:fs";
 import path from "node:path";
@@ -71,8 +72,8 @@ describe("a report of long unbroken texts in Chromium", { timeout: 120_000 }, ()
       if ((await row.getAttribute("aria-expanded")) === "false") await row.click();
   }
 
-  it("keeps the page within the window at 1280 and at 600 px, texts whole", async () => {
-    for (const width of [1280, 600]) {
+  it("keeps the page within the window at 1200 and at 600 px, texts whole", async () => {
+    for (const width of [1200, 600]) {
       await page.setViewportSize({ width, height: 900 });
       for (const label of [...TABS, ...LAST_TABS]) {
         await openTab(page, label);
@@ -102,6 +103,86 @@ describe("a report of long unbroken texts in Chromium", { timeout: 120_000 }, ()
     });
     assert.deepEqual(placed, { inCard: true, wrapped: true });
     assert.deepEqual(consoleErrors, []);
+  });
+
+  it("keeps every table within its box at 1200 px, long values wrapped or cut", async () => {
+    await page.setViewportSize({ width: 1200, height: 900 });
+    for (const label of ["Hardware", "Network", "Services", "Printing"]) {
+      await openTab(page, label);
+      const panel = page.getByRole("tabpanel", { name: label });
+      await panel.locator("table").first().waitFor();
+      const boxes = await panel.evaluate((tab) =>
+        [...tab.querySelectorAll("table")].map((table) => {
+          const box = table.parentElement;
+          return { inside: box.scrollWidth, visible: box.clientWidth };
+        }),
+      );
+      assert.ok(boxes.length > 0, label);
+      for (const { inside, visible } of boxes)
+        assert.ok(inside <= visible + 1, `a table on ${label} is ${inside} px wide in ${visible}`);
+    }
+    // A badge beside a long address keeps its own width.
+    await openTab(page, "Network");
+    const v6Lines = await page.getByText("v6", { exact: true }).evaluate((badge) => {
+      const text = document.createRange();
+      text.selectNodeContents(badge);
+      return text.getClientRects().length;
+    });
+    assert.equal(v6Lines, 1);
+  });
+
+  it("keeps the services rows one line at 28 px, each value whole in its tooltip", async () => {
+    await page.setViewportSize({ width: 1200, height: 900 });
+    await openTab(page, "Services");
+    await page.waitForFunction(() => document.querySelectorAll("tr[data-row]").length > 0);
+    const rows = await page.getByTestId("services-scroll").evaluate((box) => {
+      const frame = box.getBoundingClientRect();
+      return [...box.querySelectorAll("tr[data-row]")].map((row) => ({
+        height: row.getBoundingClientRect().height,
+        cells: [...row.cells].map((cell) => {
+          const value = cell.firstElementChild;
+          return {
+            title: cell.title,
+            cut: value.scrollWidth > value.clientWidth,
+            ellipsis: getComputedStyle(value).textOverflow === "ellipsis",
+            inBox: cell.getBoundingClientRect().right <= frame.right + 0.5,
+          };
+        }),
+      }));
+    });
+    const units = report.services.units;
+    assert.equal(rows.length, units.length);
+    rows.forEach((row, i) => {
+      assert.equal(row.height, 28);
+      const unit = units[i];
+      assert.deepEqual(
+        row.cells.map((cell) => cell.title),
+        [unit.scope, unit.name, unit.status, unit.description],
+      );
+      for (const { title, ...cell } of row.cells)
+        assert.deepEqual(cell, { cut: true, ellipsis: true, inBox: true }, title.slice(0, 40));
+    });
+  });
+});
+
+describe("the theme in Chromium", { timeout: 120_000 }, () => {
+  let page, close;
+  before(async () => {
+    ({ page, close } = await openPage({ report: sampleReport() }));
+  });
+  after(() => close?.());
+
+  it("sets monospace text in the theme's stack, ending in the generic monospace", async () => {
+    const MONO = "ui-monospace, SFMono-Regular, Menlo, Monaco, Consolas, monospace";
+    const family = (locator) => locator.evaluate((el) => getComputedStyle(el).fontFamily);
+    assert.equal(await family(page.getByTestId("support-code")), MONO);
+    await openTab(page, "Network");
+    assert.equal(await family(page.getByRole("button", { name: "a4:83:e7:00:11:22" })), MONO);
+    await openTab(page, "Printing");
+    const uri = page.getByRole("cell", { name: "ipp://printer.local/ipp/print" });
+    assert.equal(await family(uri), MONO);
+    await page.getByText(/^Recent Errors/).click();
+    assert.equal(await family(page.locator("pre")), MONO);
   });
 });
 
@@ -149,6 +230,36 @@ describe("the page from the keyboard in Chromium", { timeout: 120_000 }, () => {
     await page.keyboard.press("Space");
     assert.equal(await header.getAttribute("aria-sort"), "descending");
     assert.equal(await firstName(), "com.example.job29");
+  });
+
+  it("rings a focused sort header clear of its text, left where the head put it", async () => {
+    await openTab(page, "Services");
+    await page.getByRole("button", { name: "User" }).focus();
+    await page.keyboard.press("Tab");
+    await page.keyboard.press("Tab");
+    const placed = await page.evaluate(() => {
+      const button = document.activeElement;
+      const text = document.createRange();
+      text.selectNodeContents(button);
+      const letters = text.getBoundingClientRect();
+      const ring = button.getBoundingClientRect();
+      return {
+        focused: button.textContent,
+        ringShown:
+          button.matches(":focus-visible") && getComputedStyle(button).boxShadow !== "none",
+        room: Math.min(
+          letters.left - ring.left,
+          ring.right - letters.right,
+          letters.top - ring.top,
+          ring.bottom - letters.bottom,
+        ),
+        fromHeadsEdge: letters.left - button.closest("th").getBoundingClientRect().left,
+      };
+    });
+    assert.deepEqual(
+      { ...placed, room: placed.room >= 2 },
+      { focused: "Name", ringShown: true, room: true, fromHeadsEdge: 8 },
+    );
   });
 
   it("opens and closes a failed unit's logs on Enter and on Space", async () => {

@@ -39,12 +39,12 @@ export function HardwareTab(props) {
             <DataTable>
               <TableHeader>
                 <TableRow>
-                  <TableHead>Name</TableHead>
-                  <TableHead>Mount</TableHead>
-                  <TableHead>FS</TableHead>
-                  <TableHead class="text-right">Total</TableHead>
-                  <TableHead class="text-right">Used</TableHead>
-                  <TableHead class="text-right">Avail</TableHead>
+                  <TableHead class="min-w-24">Name</TableHead>
+                  <TableHead class="min-w-24">Mount</TableHead>
+                  <TableHead class="min-w-16">FS</TableHead>
+                  <TableHead class="min-w-20 text-right">Total</TableHead>
+                  <TableHead class="min-w-20 text-right">Used</TableHead>
+                  <TableHead class="min-w-20 text-right">Avail</TableHead>
                 </TableRow>
               </TableHeader>
               <TableBody>
@@ -71,11 +71,11 @@ export function HardwareTab(props) {
             <DataTable>
               <TableHeader>
                 <TableRow>
-                  <TableHead>Slot</TableHead>
-                  <TableHead>Class</TableHead>
-                  <TableHead>Device</TableHead>
-                  <TableHead>IDs</TableHead>
-                  <TableHead>Driver</TableHead>
+                  <TableHead class="min-w-20">Slot</TableHead>
+                  <TableHead class="min-w-24">Class</TableHead>
+                  <TableHead class="min-w-24">Device</TableHead>
+                  <TableHead class="min-w-22">IDs</TableHead>
+                  <TableHead class="min-w-24">Driver</TableHead>
                 </TableRow>
               </TableHeader>
               <TableBody>
@@ -85,8 +85,9 @@ export function HardwareTab(props) {
                       <TableCell class="font-mono">{pci.slot}</TableCell>
                       <TableCell>{pci.class}</TableCell>
                       <TableCell>{pci.device}</TableCell>
+                      {/* One text: WebKit lets no long value wrap across separate texts. */}
                       <TableCell class="font-mono">
-                        {pci.vendor_id}:{pci.device_id}
+                        {`${pci.vendor_id}:${pci.device_id}`}
                       </TableCell>
                       <TableCell>{pci.driver ?? "-"}</TableCell>
                     </TableRow>
@@ -105,8 +106,8 @@ export function HardwareTab(props) {
                 <TableRow>
                   <TableHead>Bus</TableHead>
                   <TableHead>Dev</TableHead>
-                  <TableHead>IDs</TableHead>
-                  <TableHead>Name</TableHead>
+                  <TableHead class="min-w-22">IDs</TableHead>
+                  <TableHead class="min-w-24">Name</TableHead>
                 </TableRow>
               </TableHeader>
               <TableBody>
@@ -116,7 +117,7 @@ export function HardwareTab(props) {
                       <TableCell>{usb.bus}</TableCell>
                       <TableCell>{usb.device}</TableCell>
                       <TableCell class="font-mono">
-                        {usb.vendor_id}:{usb.product_id}
+                        {`${usb.vendor_id}:${usb.product_id}`}
                       </TableCell>
                       <TableCell>{usb.name}</TableCell>
                     </TableRow>

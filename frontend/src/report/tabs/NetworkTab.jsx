@@ -62,7 +62,7 @@ function Connectivity(props) {
                   class="min-w-0 text-right text-foreground"
                 />
                 <Show when={net().default_gateway_v6}>
-                  <Badge variant="warning" class="px-1 py-0 text-[10px]">
+                  <Badge variant="warning" class="shrink-0 px-1 py-0 text-[10px]">
                     Campus unsupported
                   </Badge>
                 </Show>
@@ -130,7 +130,7 @@ function AddressLines(props) {
         <div class="flex items-center gap-1">
           <CopyableValue value={address} />
           <Show when={props.v6}>
-            <Badge variant="warning" class="px-1 py-0 text-[9px]">
+            <Badge variant="warning" class="shrink-0 px-1 py-0 text-[9px]">
               v6
             </Badge>
           </Show>
@@ -148,11 +148,11 @@ function Interfaces(props) {
           <TableHeader>
             <TableRow>
               <TableHead>Name</TableHead>
-              <TableHead>State</TableHead>
-              <TableHead>MAC</TableHead>
-              <TableHead>IPv4</TableHead>
-              <TableHead>IPv6</TableHead>
-              <TableHead>Type</TableHead>
+              <TableHead class="min-w-26">State</TableHead>
+              <TableHead class="min-w-36">MAC</TableHead>
+              <TableHead class="min-w-32">IPv4</TableHead>
+              <TableHead class="min-w-24">IPv6</TableHead>
+              <TableHead class="min-w-20">Type</TableHead>
             </TableRow>
           </TableHeader>
           <TableBody>

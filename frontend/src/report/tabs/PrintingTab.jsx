@@ -20,11 +20,11 @@ function Printers(props) {
     <DataTable>
       <TableHeader>
         <TableRow>
-          <TableHead>Name</TableHead>
-          <TableHead>State</TableHead>
+          <TableHead class="min-w-24">Name</TableHead>
+          <TableHead class="min-w-20">State</TableHead>
           <TableHead>Accepting</TableHead>
-          <TableHead>URI</TableHead>
-          <TableHead>Driver</TableHead>
+          <TableHead class="min-w-24">URI</TableHead>
+          <TableHead class="min-w-24">Driver</TableHead>
         </TableRow>
       </TableHeader>
       <TableBody>
