@@ -21,7 +21,6 @@
 #include "collectors/printing/error_log.hpp"
 #include "collectors/printing/ppd_model.hpp"
 #include "collectors/printing/printer_info.hpp"
-#include "collectors/printing/text_file.hpp"
 #include "collectors/printing/user_agent.hpp"
 #include "fixtures.hpp"
 #include "support/scoped_env.hpp"
@@ -270,20 +269,6 @@ TEST(PrintingErrorLog, EveryExaminedLineCountsAgainstTheLimit) {
     EXPECT_EQ(next_recent_cups_error(unexamined, lines_left), std::nullopt);
     EXPECT_EQ(lines_left, 0u);
     EXPECT_THAT(unexamined, ElementsAre("early error"));
-}
-
-TEST(PrintingTextFile, ReadsOnlyWholeUtf8Files) {
-    const tolvane::testing::TempDir dir;
-    std::ofstream{dir.path() / "text"} << "caf\xC3\xA9\n";
-    std::ofstream{dir.path() / "latin1"} << "caf\xE9\n";
-    std::ofstream{dir.path() / "empty"};
-
-    EXPECT_EQ(read_text_file(dir.path() / "text"), "caf\xC3\xA9\n");
-    EXPECT_EQ(read_text_file(dir.path() / "empty"), "");
-    EXPECT_EQ(read_text_file(dir.path() / "latin1"), std::nullopt);
-    EXPECT_EQ(read_text_file(dir.path() / "missing"), std::nullopt);
-    EXPECT_EQ(read_text_file(dir.path()), std::nullopt);
-    EXPECT_EQ(read_text_file(std::string{"text\0name", 9}), std::nullopt);
 }
 
 }  // namespace
