@@ -15,6 +15,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -59,17 +60,11 @@ void grow_to(const fs::path& path, std::uint64_t size) {
 class GrowingFile {
   public:
     explicit GrowingFile(fs::path path) : path_(std::move(path)) {
-        write_at(path_, 0, "");
+        grow();
         writer_ = std::thread([this] {
-            std::uint64_t size = 0;
-            while (!stop_ && size < GIB) {
-                size += 16 << 20;
-                write_at(path_, size, "E [18/Dec/2026:03:00:00 +0000] growing error\n");
-                size += 46;
-                grown_ = size;
-            }
+            while (!stop_ && size_ < GIB)
+                grow();
         });
-        EXPECT_TRUE(testing::eventually([this] { return grown_ > 64 << 20; }));
     }
     ~GrowingFile() {
         stop_ = true;
@@ -77,9 +72,16 @@ class GrowingFile {
     }
 
   private:
+    void grow() {
+        constexpr std::string_view line = "E [18/Dec/2026:03:00:00 +0000] growing error\n";
+        size_ += 16 << 20;
+        write_at(path_, size_, line);
+        size_ += line.size();
+    }
+
     fs::path path_;
     std::atomic<bool> stop_{false};
-    std::atomic<std::uint64_t> grown_{0};
+    std::uint64_t size_ = 0;  // the writer's own
     std::thread writer_;
 };
 
@@ -156,12 +158,15 @@ Operation stray_stderr_holder(const fs::path& dir) {
     };
 }
 
-Operation output_at_the_bound(const fs::path&) {
-    return [] {
-        const auto output =
-            run_command(fixture("flood_stdout"), {std::to_string(RUN_COMMAND_OUTPUT_LIMIT)}, 60s);
-        ASSERT_TRUE(output.has_value());
-        EXPECT_EQ(output->size(), RUN_COMMAND_OUTPUT_LIMIT);
+/// A program that writes exactly `limit` bytes to standard output, run with that bound.
+std::function<Operation(const fs::path&)> output_at_the_bound(std::size_t limit) {
+    return [limit](const fs::path&) -> Operation {
+        return [limit] {
+            const auto output =
+                run_command(fixture("flood_stdout"), {std::to_string(limit)}, 60s, limit);
+            ASSERT_TRUE(output.has_value());
+            EXPECT_EQ(output->size(), limit);
+        };
     };
 }
 
@@ -184,8 +189,10 @@ const Row ROWS[] = {
     {"ResolvConfOf1GiB", huge_resolv_conf, 1s, 16},
     {"FileGrowingWhileRead", growing_file, 2s, 32},
     {"CommandLeavingAStrayHolderOfStandardError", stray_stderr_holder, 3s, std::nullopt},
-    {"StandardOutputAtTheBound", output_at_the_bound, 30s,
+    {"StandardOutputAtTheBound", output_at_the_bound(RUN_COMMAND_OUTPUT_LIMIT), 30s,
      RUN_COMMAND_OUTPUT_LIMIT * 6 / 5 >> 20},
+    // Where plain doubling of the buffer would pass the bound, and copy on the way.
+    {"StandardOutputAtABoundThatIsNoPowerOfTwo", output_at_the_bound(200 << 20), 30s, 240},
     {"HttpProbeWhileTheResolverNeverAnswers", resolver_that_never_answers, 5s, std::nullopt},
 };
 
