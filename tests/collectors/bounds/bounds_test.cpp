@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -170,16 +171,33 @@ std::function<Operation(const fs::path&)> output_at_the_bound(std::size_t limit)
     };
 }
 
-Operation resolver_that_never_answers(const fs::path& dir) {
-    const fs::path fifo = dir / "resolv.conf";
-    return [fifo] {
-        testing::ChildProcess probe({FIFO_RESOLVER_PROBE, "http://tolvane-probe.invalid/", fifo});
-        const auto said = probe.wait_for_line([](std::string_view) { return true; }, 20s);
-        ASSERT_TRUE(said.has_value()) << "the probe did not end";
-        if (said->starts_with("skip"))
-            GTEST_SKIP() << *said;
-        EXPECT_EQ(*said, "reachable=false");
-        EXPECT_EQ(probe.wait_for_exit(5s), 0);
+/// Runs the probe program with `arguments` and the FIFO it makes last, and checks what it says.
+void run_probe(std::vector<std::string> arguments, const fs::path& fifo,
+               const std::map<std::string, std::string>& environment, std::string_view expected) {
+    arguments.insert(arguments.begin(), FIFO_RESOLVER_PROBE);
+    arguments.push_back(fifo);
+    testing::ChildProcess probe(arguments, environment);
+    const auto said = probe.wait_for_line([](std::string_view) { return true; }, 20s);
+    ASSERT_TRUE(said.has_value()) << "the check did not end";
+    if (said->starts_with("skip"))
+        GTEST_SKIP() << *said;
+    EXPECT_EQ(*said, expected);
+    EXPECT_EQ(probe.wait_for_exit(5s), 0);
+}
+
+Operation http_while_the_resolver_never_answers(const fs::path& dir) {
+    return [dir] {
+        run_probe({"http", "http://tolvane-probe.invalid/"}, dir / "resolv.conf", {}, "http=false");
+    };
+}
+
+/// The check's own configuration and hosts file answer; the system's file is never opened.
+Operation dns_check_beside_a_system_configuration_that_never_ends(const fs::path& dir) {
+    write_at(dir / "own-resolv.conf", 0, "nameserver 127.0.0.1\n");
+    write_at(dir / "hosts", 0, "192.0.2.7 tolvane-probe.test\n");
+    return [dir] {
+        run_probe({"dns", "tolvane-probe.test", dir / "own-resolv.conf"}, dir / "resolv.conf",
+                  {{"CARES_HOSTS", dir / "hosts"}}, "dns=true");
     };
 }
 
@@ -193,7 +211,10 @@ const Row ROWS[] = {
      RUN_COMMAND_OUTPUT_LIMIT * 6 / 5 >> 20},
     // Where plain doubling of the buffer would pass the bound, and copy on the way.
     {"StandardOutputAtABoundThatIsNoPowerOfTwo", output_at_the_bound(200 << 20), 30s, 240},
-    {"HttpProbeWhileTheResolverNeverAnswers", resolver_that_never_answers, 5s, std::nullopt},
+    {"HttpProbeWhileTheResolverNeverAnswers", http_while_the_resolver_never_answers, 5s,
+     std::nullopt},
+    {"DnsCheckBesideASystemConfigurationThatNeverEnds",
+     dns_check_beside_a_system_configuration_that_never_ends, 5s, std::nullopt},
 };
 
 void PrintTo(const Row& row, std::ostream* out) {

@@ -1,7 +1,9 @@
-// Runs the HTTP probe of argv[1] while the system resolver's configuration is a FIFO that no
-// one writes to (made at argv[2]), so every lookup through it waits for ever. Prints
-// "reachable=true|false" once the probe returns, or "skip: <reason>" when this machine gives
-// no private mount namespace.
+// Runs one reachability check while the system resolver's configuration is a FIFO that no one
+// writes to (made at the path given last), so whatever opens it waits for ever:
+//   http URL FIFO        the HTTP probe of URL, which resolves through the system;
+//   dns NAME CONF FIFO   the DNS check of NAME with its own configuration CONF.
+// Prints "http=true|false" or "dns=true|false" once the check returns, or "skip: <reason>" when
+// this machine gives no private mount namespace.
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -11,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "collectors/network/connectivity.hpp"
 #include "collectors/section_runtime.hpp"
@@ -26,21 +29,30 @@ int skip(const char* step) {
 
 int main(int argc, char** argv) {
     using namespace std::chrono_literals;
-    if (argc != 3)
+    namespace collectors = tolvane::collectors;
+    const std::string_view mode = argc > 1 ? argv[1] : "";
+    if (!(mode == "http" && argc == 4) && !(mode == "dns" && argc == 5))
         return 2;
+    const char* fifo = argv[argc - 1];
     // Before any thread starts: a multi-threaded process cannot leave its mount namespace.
     if (::unshare(CLONE_NEWNS) != 0)
         return skip("unshare");
     if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
         return skip("private mounts");
-    if (::mkfifo(argv[2], 0644) != 0)
+    if (::mkfifo(fifo, 0644) != 0)
         return skip("mkfifo");
-    if (::mount(argv[2], "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0)
+    if (::mount(fifo, "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0)
         return skip("bind mount");
 
-    auto probe = tolvane::collectors::check_http(argv[1], {.connect = 1000ms, .total = 2000ms});
-    const bool reachable = tolvane::collectors::block_on_section(std::move(probe));
-    std::printf("reachable=%s\n", reachable ? "true" : "false");
+    bool passed = false;
+    if (mode == "http") {
+        auto probe = collectors::check_http(argv[2], {.connect = 1000ms, .total = 2000ms});
+        passed = collectors::block_on_section(std::move(probe));
+    } else {
+        auto check = collectors::check_dns(argv[2], {.resolv_conf = argv[3]});
+        passed = collectors::block_on_section(std::move(check));
+    }
+    std::printf("%s=%s\n", argv[1], passed ? "true" : "false");
     std::fflush(stdout);
     return 0;
 }
