@@ -3,10 +3,11 @@
 // whole within the bound (the last line counts once the file fits), between its first and
 // second colon, white space and quotes peeled from both ends; nothing when the text up to that
 // line is not UTF-8. The first two bytes pick the block size and the bound.
+#include "collectors/printing/ppd_model.hpp"
+
 #include <string>
 #include <vector>
 
-#include "collectors/printing/ppd_model.hpp"
 #include "fuzz/file_input.hpp"
 #include "fuzz/fuzz_support.hpp"
 #include "fuzz/independent_text.hpp"
@@ -64,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                       .block = 1 + static_cast<std::size_t>(data[0] % 16)};
     const std::string_view ppd = fuzz::as_text(data + 2, size - 2);
     const fuzz::MemoryFile file(ppd);
-    fuzz::require(collectors::read_ppd_model(file.path(), bounds) == expected_model(ppd, bounds.limit),
-                  "the model of the first whole model line within the bound");
+    fuzz::require(
+        collectors::read_ppd_model(file.path(), bounds) == expected_model(ppd, bounds.limit),
+        "the model of the first whole model line within the bound");
     return 0;
 }

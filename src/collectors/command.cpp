@@ -14,7 +14,7 @@ std::optional<std::string> run_command(const std::string& program,
                                        std::chrono::milliseconds time_limit,
                                        std::size_t output_limit) {
     auto finished = process::run_process(program, args, time_limit,
-                                               {.out_limit = output_limit, .keep_err = false});
+                                         {.out_limit = output_limit, .keep_err = false});
     if (!finished && finished.error() == std::errc::file_too_large) {
         log::warn("tolvane_diagnostic_lib::collectors",
                   "run_command: {} wrote more than {} bytes to standard output, stopped it",

@@ -64,7 +64,8 @@ std::optional<FilePart> read_file_head(const std::filesystem::path& path, ReadBo
     while (head.bytes.size() < bounds.limit) {
         const std::size_t held = head.bytes.size();
         head.bytes.resize(held + std::min(bounds.block, bounds.limit - held));
-        const auto got = read_some(file->fd.get(), head.bytes.data() + held, head.bytes.size() - held);
+        const auto got =
+            read_some(file->fd.get(), head.bytes.data() + held, head.bytes.size() - held);
         if (!got)
             return std::nullopt;
         head.bytes.resize(held + *got);

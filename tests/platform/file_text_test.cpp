@@ -68,8 +68,8 @@ TEST_F(FileText, TheTailOfALargerFileIsReadBackwardsUntilEnoughOrTheLimit) {
     EXPECT_EQ(enough->bytes, "d\nthird\n");
     EXPECT_FALSE(enough->whole);
 
-    const auto limited = read_file_tail(path, {.limit = 18, .block = 4},
-                                        [](std::string_view) { return false; });
+    const auto limited =
+        read_file_tail(path, {.limit = 18, .block = 4}, [](std::string_view) { return false; });
     ASSERT_TRUE(limited.has_value());
     EXPECT_EQ(limited->bytes, "irst\nsecond\nthird\n");
     EXPECT_FALSE(limited->whole);

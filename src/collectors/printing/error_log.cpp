@@ -84,8 +84,8 @@ std::vector<std::string> recent_cups_errors(std::string_view log_text) {
 std::optional<std::string> read_recent_log_text(const std::filesystem::path& log_file,
                                                 platform::ReadBounds bounds) {
     WholeLineCount lines;
-    auto tail = platform::read_file_tail(log_file, bounds,
-                                         [&lines](std::string_view held) { return lines.enough(held); });
+    auto tail = platform::read_file_tail(
+        log_file, bounds, [&lines](std::string_view held) { return lines.enough(held); });
     if (!tail)
         return std::nullopt;
     if (!tail->whole)

@@ -40,7 +40,7 @@ class ModelLineScan {
         }
         return false;
     }
-    /// Where the text after the model line begins, once found.
+    /// Where the lines not yet scanned begin: past the model line once it is found.
     std::size_t next_line() const { return next_line_; }
 
   private:
