@@ -45,6 +45,10 @@ std::optional<std::size_t> read_some(int fd, char* into, std::size_t count,
     }
 }
 
+std::size_t block_size(const ReadBounds& bounds) {
+    return std::max<std::size_t>(bounds.block, 1);
+}
+
 }  // namespace
 
 std::optional<std::string> read_file_text(const std::filesystem::path& path, std::size_t limit) {
@@ -63,7 +67,7 @@ std::optional<FilePart> read_file_head(const std::filesystem::path& path, ReadBo
     FilePart head;
     while (head.bytes.size() < bounds.limit) {
         const std::size_t held = head.bytes.size();
-        head.bytes.resize(held + std::min(bounds.block, bounds.limit - held));
+        head.bytes.resize(held + std::min(block_size(bounds), bounds.limit - held));
         const auto got =
             read_some(file->fd.get(), head.bytes.data() + held, head.bytes.size() - held);
         if (!got)
@@ -96,7 +100,7 @@ std::optional<FilePart> read_file_tail(const std::filesystem::path& path, ReadBo
     std::string buffer(wanted, '\0');
     std::size_t held = 0;
     while (held < wanted) {
-        const std::size_t count = std::min(bounds.block, wanted - held);
+        const std::size_t count = std::min(block_size(bounds), wanted - held);
         const auto offset = static_cast<off_t>(file->size - held - count);
         char* into = buffer.data() + (wanted - held - count);
         for (std::size_t done = 0; done < count;) {

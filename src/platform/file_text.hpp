@@ -18,7 +18,7 @@ inline constexpr std::size_t FILE_TEXT_LIMIT = std::size_t{16} << 20;
 /// How much a read may hold, and in what steps it reads.
 struct ReadBounds {
     std::size_t limit = FILE_TEXT_LIMIT;
-    std::size_t block = 65536;
+    std::size_t block = 65536;  // 0 reads as 1
 };
 
 /// A part of a file.
