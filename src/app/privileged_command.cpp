@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "app/commands.hpp"
 #include "app/debug_list.hpp"
@@ -78,7 +79,7 @@ asio::awaitable<std::expected<std::string, std::string>> run_privileged_command(
     log::info(LOG_TARGET, "run_privileged_command: cmd={}, args={}", cmd, debug_list(args));
     const auto script = privileged_script(cmd, args);
     // The password dialog may stay open for long: let the run time's other tasks go on meanwhile.
-    const auto finished = runtime::block_in_place([&] {
+    auto finished = runtime::block_in_place([&] {
         return process::run_process(
             "osascript", {"-e", script}, std::nullopt,
             {.out_limit = PRIVILEGED_OUTPUT_LIMIT, .err_limit = PRIVILEGED_ERROR_LIMIT});
@@ -89,7 +90,7 @@ asio::awaitable<std::expected<std::string, std::string>> run_privileged_command(
                                               finished.error().value()));
     }
     if (finished->exit_status == 0) {
-        co_return text::utf8_lossy(finished->out);
+        co_return text::utf8_lossy_owned(std::move(finished->out));
     }
     co_return std::unexpected(
         fmt::format("Privileged command failed: {}", text::utf8_lossy(finished->err)));

@@ -1,6 +1,7 @@
 #include "collectors/command.hpp"
 
 #include <system_error>
+#include <utility>
 
 #include "log/log.hpp"
 #include "process/run_process.hpp"
@@ -12,8 +13,8 @@ std::optional<std::string> run_command(const std::string& program,
                                        const std::vector<std::string>& args,
                                        std::chrono::milliseconds time_limit,
                                        std::size_t output_limit) {
-    const auto finished = process::run_process(program, args, time_limit,
-                                               {.out_limit = output_limit, .keep_err = false});
+    auto finished = process::run_process(program, args, time_limit,
+                                         {.out_limit = output_limit, .keep_err = false});
     if (!finished && finished.error() == std::errc::file_too_large) {
         log::warn("tolvane_diagnostic_lib::collectors",
                   "run_command: {} wrote more than {} bytes to standard output, stopped it",
@@ -21,7 +22,7 @@ std::optional<std::string> run_command(const std::string& program,
     }
     if (!finished || finished->exit_status != 0)
         return std::nullopt;
-    return text::utf8_lossy(finished->out);
+    return text::utf8_lossy_owned(std::move(finished->out));
 }
 
 }  // namespace tolvane::collectors

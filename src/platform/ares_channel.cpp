@@ -72,8 +72,13 @@ std::expected<AresChannel, std::string> make_ares_channel(const ResolvConf& conf
     options.domains = domains.data();
     options.ndomains = static_cast<int>(domains.size());
     options.lookups = lookups;
-    int mask =
-        ARES_OPT_TIMEOUTMS | ARES_OPT_TRIES | ARES_OPT_NDOTS | ARES_OPT_DOMAINS | ARES_OPT_LOOKUPS;
+    // Every setting given, even the servers (set below) and the sort list we do not use, so
+    // c-ares does not read the system's configuration file itself: it would wait on a FIFO there
+    // and read a huge one whole.
+    options.nservers = 0;
+    options.nsort = 0;
+    int mask = ARES_OPT_TIMEOUTMS | ARES_OPT_TRIES | ARES_OPT_NDOTS | ARES_OPT_DOMAINS |
+               ARES_OPT_LOOKUPS | ARES_OPT_SERVERS | ARES_OPT_SORTLIST;
     if (watch.callback) {
         options.sock_state_cb = watch.callback;
         options.sock_state_cb_data = watch.data;

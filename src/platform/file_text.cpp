@@ -4,34 +4,118 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/unique_fd.hpp"
 
 namespace tolvane::platform {
+namespace {
 
-std::optional<std::string> read_file_text(const std::filesystem::path& path) {
+struct RegularFile {
+    UniqueFd fd;
+    std::size_t size = 0;  // as the file system reports it; 0 for kernel files (/proc, /sys)
+};
+
+std::optional<RegularFile> open_regular_file(const std::filesystem::path& path) {
+    // open() would stop at the NUL and read another file.
+    if (path.native().find('\0') != std::string::npos)
+        return std::nullopt;
     // Without O_NONBLOCK, opening a FIFO that no one writes to waits for a writer for ever.
-    const UniqueFd file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!file.open())
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd.open())
         return std::nullopt;
     // Only a regular file has an end: a FIFO may never deliver one, a device may never stop.
     struct stat status {};
-    if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode))
+    if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode))
         return std::nullopt;
-    // Kernel files (/proc, /sys) report size 0, so read to the end rather than to st_size.
-    std::string text;
-    std::array<char, 65536> buffer;
+    return RegularFile{std::move(fd), static_cast<std::size_t>(status.st_size)};
+}
+
+/// Reads up to `count` bytes at `offset` (the file position when `offset` is null); the count
+/// read, 0 at the end, nothing on an error.
+std::optional<std::size_t> read_some(int fd, char* into, std::size_t count,
+                                     const off_t* offset = nullptr) {
     for (;;) {
-        const ssize_t count = ::read(file.get(), buffer.data(), buffer.size());
-        if (count == 0)
-            return text;
-        if (count > 0)
-            text.append(buffer.data(), static_cast<std::size_t>(count));
-        else if (errno != EINTR)
+        const ssize_t got = offset ? ::pread(fd, into, count, *offset) : ::read(fd, into, count);
+        if (got >= 0)
+            return static_cast<std::size_t>(got);
+        if (errno != EINTR)
             return std::nullopt;
     }
+}
+
+std::size_t block_size(const ReadBounds& bounds) {
+    return std::max<std::size_t>(bounds.block, 1);
+}
+
+}  // namespace
+
+std::optional<std::string> read_file_text(const std::filesystem::path& path, std::size_t limit) {
+    auto head = read_file_head(path, {.limit = limit});
+    if (!head || !head->whole)
+        return std::nullopt;
+    return std::move(head->bytes);
+}
+
+std::optional<FilePart> read_file_head(const std::filesystem::path& path, ReadBounds bounds,
+                                       const EnoughRead& enough) {
+    auto file = open_regular_file(path);
+    if (!file)
+        return std::nullopt;
+    // Kernel files report size 0, so read to the end rather than to the size.
+    FilePart head;
+    while (head.bytes.size() < bounds.limit) {
+        const std::size_t held = head.bytes.size();
+        head.bytes.resize(held + std::min(block_size(bounds), bounds.limit - held));
+        const auto got =
+            read_some(file->fd.get(), head.bytes.data() + held, head.bytes.size() - held);
+        if (!got)
+            return std::nullopt;
+        head.bytes.resize(held + *got);
+        if (*got == 0) {
+            head.whole = true;
+            return head;
+        }
+        if (enough && enough(head.bytes))
+            return head;
+    }
+    // At the limit: whole only when nothing follows.
+    char next = 0;
+    const auto got = read_some(file->fd.get(), &next, 1);
+    if (!got)
+        return std::nullopt;
+    head.whole = *got == 0;
+    return head;
+}
+
+std::optional<FilePart> read_file_tail(const std::filesystem::path& path, ReadBounds bounds,
+                                       const EnoughRead& enough) {
+    auto file = open_regular_file(path);
+    if (!file)
+        return std::nullopt;
+    const bool fits = file->size <= bounds.limit;
+    const std::size_t wanted = std::min(file->size, bounds.limit);
+    // Filled from its back; the held bytes are always its last `held` ones.
+    std::string buffer(wanted, '\0');
+    std::size_t held = 0;
+    while (held < wanted) {
+        const std::size_t count = std::min(block_size(bounds), wanted - held);
+        const auto offset = static_cast<off_t>(file->size - held - count);
+        char* into = buffer.data() + (wanted - held - count);
+        for (std::size_t done = 0; done < count;) {
+            const off_t at = offset + static_cast<off_t>(done);
+            const auto got = read_some(file->fd.get(), into + done, count - done, &at);
+            if (!got || *got == 0)
+                return std::nullopt;  // an error, or the file shrank under us
+            done += *got;
+        }
+        held += count;
+        if (!fits && enough(std::string_view(buffer).substr(wanted - held)))
+            break;
+    }
+    buffer.erase(0, wanted - held);
+    return FilePart{std::move(buffer), held == file->size};
 }
 
 }  // namespace tolvane::platform

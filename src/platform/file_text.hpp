@@ -1,14 +1,52 @@
-/// Whole-file reads, also of kernel files (/proc, /sys) whose size the file system does not know.
+/// Bounded reads of regular files: a whole small file, a file's head as far as its reader needs,
+/// a file's end read backwards. None waits on a FIFO or a device, and none reads past its bound,
+/// also when the file grows while it is read.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tolvane::platform {
 
-/// The bytes of the regular file at `path`; nothing when it cannot be opened or read, or is not
-/// a regular file (a folder, FIFO, device or socket), which is never waited for.
-std::optional<std::string> read_file_text(const std::filesystem::path& path);
+/// Most bytes `read_file_text` takes by default: far above any configuration or kernel file.
+inline constexpr std::size_t FILE_TEXT_LIMIT = std::size_t{16} << 20;
+
+/// How much a read may hold, and in what steps it reads.
+struct ReadBounds {
+    std::size_t limit = FILE_TEXT_LIMIT;
+    std::size_t block = 65536;  // 0 reads as 1
+};
+
+/// A part of a file.
+struct FilePart {
+    std::string bytes;
+    /// Whether `bytes` reach the file's far side: its end for a head, its start for a tail.
+    bool whole = false;
+};
+
+/// Tells, after each block, whether the bytes held so far are all the reader needs.
+using EnoughRead = std::function<bool(std::string_view held)>;
+
+/// The bytes of the regular file at `path`; nothing when it holds more than `limit` bytes, cannot
+/// be opened or read, is not a regular file (a folder, FIFO, device or socket, never waited for)
+/// or the path holds a NUL byte.
+std::optional<std::string> read_file_text(const std::filesystem::path& path,
+                                          std::size_t limit = FILE_TEXT_LIMIT);
+
+/// The file's start, read block by block until the file ends, `enough` holds, or `bounds.limit`
+/// bytes are held; fails as `read_file_text` does for a file that cannot be read.
+std::optional<FilePart> read_file_head(const std::filesystem::path& path, ReadBounds bounds,
+                                       const EnoughRead& enough = {});
+
+/// The file's end, as far as the file reached when opened: the whole file when it holds at most
+/// `bounds.limit` bytes; otherwise block by block backwards from the end until `enough` holds or
+/// `bounds.limit` bytes are held. Fails as `read_file_text` does, and when the file shrinks
+/// while it is read.
+std::optional<FilePart> read_file_tail(const std::filesystem::path& path, ReadBounds bounds,
+                                       const EnoughRead& enough);
 
 }  // namespace tolvane::platform

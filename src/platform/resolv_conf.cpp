@@ -154,7 +154,7 @@ std::expected<ResolvConf, std::string> parse_resolv_conf(std::string_view text) 
 }
 
 std::expected<ResolvConf, std::string> read_resolv_conf(const std::filesystem::path& path) {
-    const auto text = read_file_text(path);
+    const auto text = read_file_text(path, RESOLV_CONF_LIMIT);
     if (!text)
         return std::unexpected(fmt::format("cannot read {}", path.string()));
     if (!text::is_valid_utf8(*text)) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <boost/asio/ip/address.hpp>
+#include <cstddef>
 #include <expected>
 #include <filesystem>
 #include <string>
@@ -12,6 +13,8 @@
 namespace tolvane::platform {
 
 inline constexpr const char* RESOLV_CONF_PATH = "/etc/resolv.conf";
+/// Far above any real configuration: a larger file reads as unreadable.
+inline constexpr std::size_t RESOLV_CONF_LIMIT = std::size_t{1} << 20;
 
 /// What a resolver takes from the configuration.
 struct ResolvConf {
@@ -27,7 +30,8 @@ struct ResolvConf {
 /// Parses resolv.conf text; fails on a malformed line or when no name server is named.
 std::expected<ResolvConf, std::string> parse_resolv_conf(std::string_view text);
 
-/// Reads and parses the file; fails also when it cannot be read or is not UTF-8.
+/// Reads and parses the file; fails also when it cannot be read, holds more than
+/// RESOLV_CONF_LIMIT bytes or is not UTF-8.
 std::expected<ResolvConf, std::string> read_resolv_conf(
     const std::filesystem::path& path = RESOLV_CONF_PATH);
 

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <limits>
@@ -105,6 +106,17 @@ struct Stream {
     std::size_t limit = std::numeric_limits<std::size_t>::max();
 };
 
+/// Room for `needed` bytes in `kept`, which never holds more than `limit`: doubled as usual, but
+/// the whole limit at once when doubling reaches a quarter of it. The last copy is then of less
+/// than half the limit, and the limit's pages are touched only as output arrives, so the peak
+/// stays near the limit instead of near twice it.
+void make_room(std::string& kept, std::size_t needed, std::size_t limit) {
+    if (needed <= kept.capacity())
+        return;
+    const std::size_t doubled = std::max(needed, 2 * kept.capacity());
+    kept.reserve(doubled >= limit / 4 ? std::max(needed, limit) : doubled);
+}
+
 /// Reads what is available; closes the stream at its end or on an error. False when keeping
 /// what was read would pass the stream's limit.
 bool drain(Stream& stream) {
@@ -116,6 +128,7 @@ bool drain(Stream& stream) {
         const auto length = static_cast<std::size_t>(count);
         if (length > stream.limit - stream.kept->size())
             return false;
+        make_room(*stream.kept, stream.kept->size() + length, stream.limit);
         stream.kept->append(buffer.data(), length);
     } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
         stream.fd.reset();
@@ -147,9 +160,10 @@ int poll_timeout(std::optional<Clock::time_point> deadline) {
     return static_cast<int>(std::max<std::chrono::milliseconds::rep>(remaining.count(), 0));
 }
 
-/// Drains both pipes until both streams end and the program has exited. Fails when the
-/// deadline passes or an output passes its limit first (the program is not reaped yet either
-/// way).
+/// Drains both pipes until the program has exited and the kept streams have ended. A dropped
+/// stream's end is not waited for: a descendant that outlives the program may hold it open.
+/// Fails when the deadline passes or an output passes its limit first (the program is not
+/// reaped yet either way).
 std::expected<void, std::error_code> wait_for_end(pid_t pid, Stream& out, Stream& err,
                                                   std::optional<Clock::time_point> deadline) {
     // Through syscall(): glibc 2.36's <sys/pidfd.h> lacks C linkage for C++.
@@ -157,7 +171,10 @@ std::expected<void, std::error_code> wait_for_end(pid_t pid, Stream& out, Stream
     if (!exit_notice.open())
         return std::unexpected(last_error());
     bool exited = false;
-    while (out.fd.open() || err.fd.open() || !exited) {
+    const auto kept_open = [](const Stream& stream) {
+        return stream.kept != nullptr && stream.fd.open();
+    };
+    while (kept_open(out) || kept_open(err) || !exited) {
         const int timeout = poll_timeout(deadline);
         if (timeout == 0)
             return std::unexpected(std::make_error_code(std::errc::timed_out));

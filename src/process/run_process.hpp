@@ -24,7 +24,8 @@ struct OutputBounds {
     /// Most bytes of standard output kept; a program that writes more is killed with its process
     /// group and the run fails with `std::errc::file_too_large`.
     std::size_t out_limit = std::numeric_limits<std::size_t>::max();
-    /// Whether standard error is kept in `Finished::err`; otherwise it is read and dropped.
+    /// Whether standard error is kept in `Finished::err`; otherwise it is read and dropped, and
+    /// its end is not waited for once the program has exited and standard output has ended.
     bool keep_err = true;
     /// Most bytes of standard error kept, with the same failure as `out_limit`.
     std::size_t err_limit = std::numeric_limits<std::size_t>::max();

@@ -76,4 +76,10 @@ std::string utf8_lossy(std::string_view bytes) {
     return out;
 }
 
+std::string utf8_lossy_owned(std::string bytes) {
+    if (is_valid_utf8(bytes))
+        return bytes;
+    return utf8_lossy(std::string_view(bytes));
+}
+
 }  // namespace tolvane::text

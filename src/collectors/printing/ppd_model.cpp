@@ -1,6 +1,6 @@
 #include "collectors/printing/ppd_model.hpp"
 
-#include "collectors/printing/text_file.hpp"
+#include "text/utf8.hpp"
 #include "text/white_space.hpp"
 
 namespace tolvane::collectors {
@@ -27,6 +27,26 @@ std::string model_value(std::string_view line) {
     return std::string{value};
 }
 
+/// Finds the end of the first whole model line as the read adds blocks to a file's head.
+class ModelLineScan {
+  public:
+    bool found_in(std::string_view held) {
+        for (std::size_t line_end = held.find('\n', next_line_); line_end != std::string_view::npos;
+             line_end = held.find('\n', next_line_)) {
+            const bool model = is_model_line(held.substr(next_line_, line_end - next_line_));
+            next_line_ = line_end + 1;
+            if (model)
+                return true;
+        }
+        return false;
+    }
+    /// Where the lines not yet scanned begin: past the model line once it is found.
+    std::size_t next_line() const { return next_line_; }
+
+  private:
+    std::size_t next_line_ = 0;
+};
+
 }  // namespace
 
 std::optional<std::string> ppd_model(std::string_view ppd_text) {
@@ -37,11 +57,21 @@ std::optional<std::string> ppd_model(std::string_view ppd_text) {
     return std::nullopt;
 }
 
-std::optional<std::string> read_ppd_model(const std::filesystem::path& ppd_file) {
-    const std::optional<std::string> text = read_text_file(ppd_file);
-    if (!text)
+std::optional<std::string> read_ppd_model(const std::filesystem::path& ppd_file,
+                                          platform::ReadBounds bounds) {
+    ModelLineScan scan;
+    const auto head = platform::read_file_head(
+        ppd_file, bounds, [&scan](std::string_view held) { return scan.found_in(held); });
+    if (!head)
         return std::nullopt;
-    return ppd_model(*text);
+    std::string_view text = head->bytes;
+    if (!head->whole) {
+        // Stopped at the model line, or at the limit with the line it cuts left out.
+        text = text.substr(0, scan.next_line());
+    }
+    if (!text::is_valid_utf8(text))
+        return std::nullopt;
+    return ppd_model(text);
 }
 
 }  // namespace tolvane::collectors

@@ -15,6 +15,7 @@
 
 #include "support/fixtures.hpp"
 #include "support/log_capture.hpp"
+#include "support/memory.hpp"
 #include "support/scoped_env.hpp"
 #include "support/wait.hpp"
 
@@ -81,27 +82,15 @@ TEST(RunCommand, MuchOnStandardOutputIsReturnedWhole) {
     EXPECT_EQ(output->find_first_not_of('x'), std::string::npos);
 }
 
-/// A "Vm...:" figure of this process in KiB, from /proc/self/status.
-std::size_t memory_kib(std::string_view field) {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.starts_with(field))
-            return std::stoul(line.substr(field.size()));
-    }
-    ADD_FAILURE() << field << " is not in /proc/self/status";
-    return 0;
-}
-
 TEST(RunCommand, StandardErrorIsDroppedAsItArrives) {
-    // Start the peak over from what the process holds now, whatever earlier tests used.
-    std::ofstream("/proc/self/clear_refs") << "5";
-    const std::size_t before = memory_kib("VmRSS:");
+    testing::reset_peak_memory();
+    const std::size_t before = testing::memory_kib("VmRSS:");
 
     EXPECT_EQ(run_command(fixture("flood_stderr"), {std::to_string(256 << 20)}, 60s),
               std::optional<std::string>("done\n"));
 
     // 256 MiB went through; kept, they would raise the peak by at least that much.
-    EXPECT_LT(memory_kib("VmHWM:"), before + 64 * 1024);
+    EXPECT_LT(testing::memory_kib("VmHWM:"), before + 64 * 1024);
 }
 
 TEST(RunCommand, StandardOutputUpToTheLimitIsWhole) {

@@ -21,7 +21,6 @@
 #include "collectors/printing/error_log.hpp"
 #include "collectors/printing/ppd_model.hpp"
 #include "collectors/printing/printer_info.hpp"
-#include "collectors/printing/text_file.hpp"
 #include "collectors/printing/user_agent.hpp"
 #include "fixtures.hpp"
 #include "support/scoped_env.hpp"
@@ -272,18 +271,50 @@ TEST(PrintingErrorLog, EveryExaminedLineCountsAgainstTheLimit) {
     EXPECT_THAT(unexamined, ElementsAre("early error"));
 }
 
-TEST(PrintingTextFile, ReadsOnlyWholeUtf8Files) {
+TEST(PrintingErrorLog, WithinTheBoundTheWholeLogIsJudgedPastItOnlyTheLastLinesRead) {
     const tolvane::testing::TempDir dir;
-    std::ofstream{dir.path() / "text"} << "caf\xC3\xA9\n";
-    std::ofstream{dir.path() / "latin1"} << "caf\xE9\n";
-    std::ofstream{dir.path() / "empty"};
+    std::string log = "I line 1\nI caf\xE9 on line 2\n";
+    for (int line = 3; line < 30; ++line)
+        log += fmt::format("I line {}\n", line);
+    log += "E failed on line 30\n";
+    std::ofstream{dir.path() / "error_log"} << log;
+    std::ofstream{dir.path() / "error.log"} << "E fallback failed\n";
+    const std::vector<std::filesystem::path> logs = {dir.path() / "error_log",
+                                                     dir.path() / "error.log"};
 
-    EXPECT_EQ(read_text_file(dir.path() / "text"), "caf\xC3\xA9\n");
-    EXPECT_EQ(read_text_file(dir.path() / "empty"), "");
-    EXPECT_EQ(read_text_file(dir.path() / "latin1"), std::nullopt);
-    EXPECT_EQ(read_text_file(dir.path() / "missing"), std::nullopt);
-    EXPECT_EQ(read_text_file(dir.path()), std::nullopt);
-    EXPECT_EQ(read_text_file(std::string{"text\0name", 9}), std::nullopt);
+    // Blocks far smaller than the log, so the last 20 lines are held long before its start.
+    EXPECT_THAT(read_recent_cups_errors(logs, {.limit = log.size(), .block = 16}),
+                ElementsAre("E fallback failed"));
+    EXPECT_THAT(read_recent_cups_errors(logs, {.limit = log.size() - 1, .block = 16}),
+                ElementsAre("E failed on line 30"));
+}
+
+TEST(PrintingErrorLog, ALineWhoseStartLiesPastTheBoundIsNotExamined) {
+    const tolvane::testing::TempDir dir;
+    const std::string log = "E " + std::string(100, 'x') + " failed\nI ok\n";
+    std::ofstream{dir.path() / "error_log"} << log;
+    const std::vector<std::filesystem::path> logs = {dir.path() / "error_log"};
+
+    EXPECT_THAT(read_recent_cups_errors(logs, {.limit = log.size() - 1}), IsEmpty());
+    EXPECT_THAT(read_recent_cups_errors(logs, {.limit = log.size()}),
+                ElementsAre(log.substr(0, log.find('\n'))));
+}
+
+TEST(PrintingPpdModel, ReadUpToTheModelLineWithinTheBound) {
+    const tolvane::testing::TempDir dir;
+    const auto ppd = dir.path() / "printer.ppd";
+    const std::string head = "*PPD-Adobe: \"4.3\"\n*NickName: \"Acme\"\n";
+
+    // What follows the model line is not read, so it is not judged either.
+    std::ofstream{ppd} << head << "*Note: caf\xE9\n";
+    EXPECT_EQ(read_ppd_model(ppd), "Acme");
+    std::ofstream{ppd} << "*Note: caf\xE9\n" << head;
+    EXPECT_EQ(read_ppd_model(ppd), std::nullopt);
+
+    // The model line counts once its line end lies within the bound.
+    std::ofstream{ppd} << head << std::string(100, '%') << "\n";
+    EXPECT_EQ(read_ppd_model(ppd, {.limit = head.size()}), "Acme");
+    EXPECT_EQ(read_ppd_model(ppd, {.limit = head.size() - 1}), std::nullopt);
 }
 
 }  // namespace

@@ -1,0 +1,58 @@
+// Runs one reachability check while the system resolver's configuration is a FIFO that no one
+// writes to (made at the path given last), so whatever opens it waits for ever:
+//   http URL FIFO        the HTTP probe of URL, which resolves through the system;
+//   dns NAME CONF FIFO   the DNS check of NAME with its own configuration CONF.
+// Prints "http=true|false" or "dns=true|false" once the check returns, or "skip: <reason>" when
+// this machine gives no private mount namespace.
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "collectors/network/connectivity.hpp"
+#include "collectors/section_runtime.hpp"
+
+namespace {
+
+int skip(const char* step) {
+    std::printf("skip: %s: %s\n", step, std::strerror(errno));
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace std::chrono_literals;
+    namespace collectors = tolvane::collectors;
+    const std::string_view mode = argc > 1 ? argv[1] : "";
+    if (!(mode == "http" && argc == 4) && !(mode == "dns" && argc == 5))
+        return 2;
+    const char* fifo = argv[argc - 1];
+    // Before any thread starts: a multi-threaded process cannot leave its mount namespace.
+    if (::unshare(CLONE_NEWNS) != 0)
+        return skip("unshare");
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return skip("private mounts");
+    if (::mkfifo(fifo, 0644) != 0)
+        return skip("mkfifo");
+    if (::mount(fifo, "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0)
+        return skip("bind mount");
+
+    bool passed = false;
+    if (mode == "http") {
+        auto probe = collectors::check_http(argv[2], {.connect = 1000ms, .total = 2000ms});
+        passed = collectors::block_on_section(std::move(probe));
+    } else {
+        auto check = collectors::check_dns(argv[2], {.resolv_conf = argv[3]});
+        passed = collectors::block_on_section(std::move(check));
+    }
+    std::printf("%s=%s\n", argv[1], passed ? "true" : "false");
+    std::fflush(stdout);
+    return 0;
+}

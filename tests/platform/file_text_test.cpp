@@ -1,0 +1,79 @@
+#include "platform/file_text.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/files.hpp"
+#include "support/scoped_env.hpp"
+
+namespace tolvane::platform {
+namespace {
+
+using testing::write_file;
+
+class FileText : public ::testing::Test {
+  protected:
+    std::filesystem::path file(const std::string& content) {
+        const auto path = dir_.path() / "file";
+        write_file(path, content);
+        return path;
+    }
+    testing::TempDir dir_;
+};
+
+TEST_F(FileText, AWholeFileUpToTheLimitAndNothingPastIt) {
+    EXPECT_EQ(read_file_text(file("0123456789"), 10), "0123456789");
+    EXPECT_EQ(read_file_text(file("0123456789"), 9), std::nullopt);
+    EXPECT_EQ(read_file_text(file(""), 0), "");
+}
+
+TEST_F(FileText, APathHoldingANulReadsNothingRatherThanTheFileBeforeIt) {
+    file("text");
+    EXPECT_EQ(read_file_text(dir_.path().string() + std::string("/file\0.ppd", 10)), std::nullopt);
+}
+
+TEST_F(FileText, TheHeadStopsOnceEnoughIsHeld) {
+    const auto path = file("aaaa\nbbbb\ncccc\n");
+    const auto head = read_file_head(path, {.limit = 100, .block = 3},
+                                     [](std::string_view held) { return held.contains("b\n"); });
+    ASSERT_TRUE(head.has_value());
+    EXPECT_EQ(head->bytes, "aaaa\nbbbb\ncc");  // the block that brought the line end
+    EXPECT_FALSE(head->whole);
+}
+
+TEST_F(FileText, TheHeadStopsAtTheLimitAndKnowsWhetherTheFileEndsThere) {
+    const auto path = file("0123456789");
+    for (const std::size_t limit : {9u, 10u}) {
+        const auto head = read_file_head(path, {.limit = limit, .block = 4});
+        ASSERT_TRUE(head.has_value());
+        EXPECT_EQ(head->bytes, std::string("0123456789").substr(0, limit));
+        EXPECT_EQ(head->whole, limit == 10) << limit;
+    }
+}
+
+TEST_F(FileText, TheTailOfAFileWithinTheLimitIsTheWholeFileWhateverIsEnough) {
+    const auto tail = read_file_tail(file("first\nsecond\n"), {.limit = 13, .block = 2},
+                                     [](std::string_view) { return true; });
+    ASSERT_TRUE(tail.has_value());
+    EXPECT_EQ(tail->bytes, "first\nsecond\n");
+    EXPECT_TRUE(tail->whole);
+}
+
+TEST_F(FileText, TheTailOfALargerFileIsReadBackwardsUntilEnoughOrTheLimit) {
+    const auto path = file("first\nsecond\nthird\n");
+    const auto enough = read_file_tail(path, {.limit = 18, .block = 4},
+                                       [](std::string_view held) { return held.contains("d\nt"); });
+    ASSERT_TRUE(enough.has_value());
+    EXPECT_EQ(enough->bytes, "d\nthird\n");
+    EXPECT_FALSE(enough->whole);
+
+    const auto limited =
+        read_file_tail(path, {.limit = 18, .block = 4}, [](std::string_view) { return false; });
+    ASSERT_TRUE(limited.has_value());
+    EXPECT_EQ(limited->bytes, "irst\nsecond\nthird\n");
+    EXPECT_FALSE(limited->whole);
+}
+
+}  // namespace
+}  // namespace tolvane::platform
