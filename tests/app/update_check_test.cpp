@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <iostream>
@@ -477,6 +478,11 @@ long reported_kib(const testing::ChildProcess& probe, std::string_view label) {
 TEST_F(UpdateCheckTest, UnpacksLargeProgramsAndBombsInMemoryThatDoesNotGrowWithThem) {
     // Above what the probe holds anyway: a few blocks, TLS and the transfer's buffers.
     constexpr long MEMORY_BOUND_KIB = 48 * 1024;
+    // Under the address sanitizer freed memory is held back (256 MiB of it by default) before
+    // reuse, which would count as held here; without the sanitizer the option means nothing.
+    const char* inherited = std::getenv("ASAN_OPTIONS");
+    const std::string asan_options =
+        std::string(inherited != nullptr ? inherited : "") + ":quarantine_size_mb=8";
     std::string large_program = std::string(testing::NEW_PROGRAM) + "exit 0\n";
     const std::size_t script_size = large_program.size();
     large_program.resize(script_size + (std::size_t{200} << 20));
@@ -524,7 +530,9 @@ TEST_F(UpdateCheckTest, UnpacksLargeProgramsAndBombsInMemoryThatDoesNotGrowWithT
 
         testing::ChildProcess probe(
             {program_.string(), server_.url("latest.json"), key_.pubkey_base64()},
-            {{"UPDATE_MARKER", marker.string()}, {"TOLVANE_LOG", "info"}});
+            {{"UPDATE_MARKER", marker.string()},
+             {"TOLVANE_LOG", "info"},
+             {"ASAN_OPTIONS", asan_options}});
         const auto status = probe.wait_for_exit(std::chrono::minutes(2));
         ASSERT_EQ(status, 0) << probe.output();
 
