@@ -3,15 +3,22 @@
 #include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <iostream>
+#include <random>
 
 #include "config/build_settings.hpp"
+#include "host/updater/tar_gz.hpp"
 #include "host/updater/update_fixtures.hpp"
 #include "support/child_process.hpp"
 #include "support/log_capture.hpp"
 #include "support/refusing_port.hpp"
+#include "support/wait.hpp"
 
 namespace tolvane::app {
 namespace {
@@ -302,6 +309,33 @@ TEST_F(UpdateCheckTest, EndsWithTheStepsWarningOnEveryFailure) {
          },
          {std::string(INSTALLING),
           "updater: install failed (the new program is neither an ELF program nor a script)"}},
+        {"only an ELF header, correctly signed",
+         [&] {
+             write_file(content_ / "tolvane-diagnostic",
+                        read_file(UPDATE_RESTART_PROBE).substr(0, 64));
+             publish("0.0.11");
+             return url("latest.json");
+         },
+         {std::string(INSTALLING),
+          "updater: install failed (the new program's program-header table lies outside the "
+          "file)"}},
+        {"a program cut off at 4 KiB, correctly signed",
+         [&] {
+             write_file(content_ / "tolvane-diagnostic",
+                        read_file(UPDATE_RESTART_PROBE).substr(0, 4096));
+             publish("0.0.11");
+             return url("latest.json");
+         },
+         {std::string(INSTALLING),
+          "updater: install failed (the new program's loadable segment of "}},
+        {"only #!, correctly signed",
+         [&] {
+             write_file(content_ / "tolvane-diagnostic", "#!");
+             publish("0.0.11");
+             return url("latest.json");
+         },
+         {std::string(INSTALLING),
+          "updater: install failed (the new program is a script that names no interpreter)"}},
         {"a signed archive holding a link",
          [&] {
              fs::remove(content_ / "tolvane-diagnostic");
@@ -371,16 +405,148 @@ TEST_F(UpdateCheckTest, RestartRunsTheNewProgramInPlaceOfTheOld) {
     const auto status = program.wait_for_exit(std::chrono::seconds(60));
     ASSERT_TRUE(status.has_value());
 
-    // The new program ran in the old process's place, and the old program wrote nothing after.
+    // The new program ran in the old process's place, and the old program logged nothing after.
     EXPECT_EQ(*status, 0);
     EXPECT_EQ(read_file(marker), std::to_string(program.pid()) + "\n");
     EXPECT_EQ(read_file(program_), testing::NEW_PROGRAM);
     auto lines = program.lines();
-    while (!lines.empty() && lines.back().empty())
+    while (!lines.empty() && (lines.back().empty() || lines.back().starts_with("peak: ")))
         lines.pop_back();
     ASSERT_FALSE(lines.empty());
     EXPECT_THAT(lines.back(), ::testing::EndsWith("] updater: update installed, restarting app"))
         << program.output();
+}
+
+TEST_F(UpdateCheckTest, RemovesTheDownloadOfAnInterruptedRunOnceNothingHoldsIt) {
+    fs::copy_file(UPDATE_RESTART_PROBE, program_, fs::copy_options::overwrite_existing);
+    publish("0.0.11", UPDATER_TARGET, pack_and_sign("0.0.11"), server_.url("trickle"));
+    const auto downloads = [&] {
+        std::vector<fs::path> found;
+        for (const auto& entry : fs::directory_iterator(install_.path())) {
+            if (entry.path().filename().string().starts_with(".tolvane-diagnostic.download-"))
+                found.push_back(entry.path());
+        }
+        return found;
+    };
+    auto interrupted = std::make_unique<testing::ChildProcess>(
+        std::vector<std::string>{program_.string(), server_.url("latest.json"),
+                                 key_.pubkey_base64()},
+        std::map<std::string, std::string>{{"TOLVANE_LOG", "info"}});
+    ASSERT_TRUE(testing::eventually([&] {
+        const auto found = downloads();
+        return found.size() == 1 && fs::file_size(found[0]) > 0;
+    })) << interrupted->output();
+    const auto leftover = downloads()[0];
+
+    // While the download runs, a check in another process leaves it alone.
+    testing::LogCapture while_running("tolvane_host::updater=info");
+    check(server_.url("no-content"));
+    EXPECT_TRUE(fs::exists(leftover));
+    EXPECT_TRUE(while_running.messages().empty())
+        << ::testing::PrintToString(while_running.messages());
+
+    // Stopped in the middle of the transfer, it leaves its download behind...
+    ASSERT_EQ(kill(interrupted->pid(), SIGKILL), 0);
+    ASSERT_EQ(interrupted->wait_for_exit(std::chrono::seconds(20)), 128 + SIGKILL);
+    interrupted.reset();
+    ASSERT_TRUE(fs::exists(leftover));
+    const auto left_bytes = fs::file_size(leftover);
+
+    // ...which the next check removes, saying so.
+    testing::LogCapture next("tolvane_host::updater=info,tolvane_diagnostic_lib=info");
+    check(server_.url("no-content"));
+    EXPECT_FALSE(fs::exists(leftover));
+    EXPECT_THAT(
+        next.messages(),
+        ElementsAre(CHECKING,
+                    fmt::format("removed 1 leftover update file(s) of {} bytes from {}: {}",
+                                left_bytes, install_.path().string(), leftover.filename().string()),
+                    "updater: no update available"));
+}
+
+/// The "LABEL: N kB" figure the update probe printed, in KiB.
+long reported_kib(const testing::ChildProcess& probe, std::string_view label) {
+    const auto prefix = std::string(label) + ": ";
+    for (const auto& line : probe.lines()) {
+        if (line.starts_with(prefix))
+            return std::stol(line.substr(prefix.size()));
+    }
+    ADD_FAILURE() << "the probe printed no " << label << ":\n" << probe.output();
+    return 0;
+}
+
+TEST_F(UpdateCheckTest, UnpacksLargeProgramsAndBombsInMemoryThatDoesNotGrowWithThem) {
+    // Above what the probe holds anyway: a few blocks, TLS and the transfer's buffers.
+    constexpr long MEMORY_BOUND_KIB = 48 * 1024;
+    // Under the address sanitizer freed memory is held back (256 MiB of it by default) before
+    // reuse, which would count as held here; without the sanitizer the option means nothing.
+    const char* inherited = std::getenv("ASAN_OPTIONS");
+    const std::string asan_options =
+        std::string(inherited != nullptr ? inherited : "") + ":quarantine_size_mb=8";
+    std::string large_program = std::string(testing::NEW_PROGRAM) + "exit 0\n";
+    const std::size_t script_size = large_program.size();
+    large_program.resize(script_size + (std::size_t{200} << 20));
+    std::mt19937_64 random(22);
+    for (std::size_t i = script_size; i + 8 <= large_program.size(); i += 8) {
+        const auto bits = random();
+        std::memcpy(large_program.data() + i, &bits, 8);
+    }
+    const struct {
+        const char* name;
+        std::function<void()> prepare;
+        std::string outcome;
+        bool installed;
+    } cases[] = {
+        {"a 200 MiB program",
+         [&] {
+             write_file(content_ / "tolvane-diagnostic", large_program);
+             publish("0.0.11");
+         },
+         "updater: update installed, restarting app", true},
+        {"a gzip bomb",
+         [&] {
+             // A sparse file: gigabytes of zeros that take no room on disk.
+             write_file(content_ / "tolvane-diagnostic", "#!/bin/sh\n");
+             fs::resize_file(content_ / "tolvane-diagnostic",
+                             host::updater::MAX_UNPACKED_BYTES + (1 << 20));
+             testing::run_tool(
+                 "sh", {"-c", "tar -cf - -C \"$1\" tolvane-diagnostic | gzip -1 >\"$2\"", "sh",
+                        content_.string(), archive_.string()});
+             publish("0.0.11", UPDATER_TARGET,
+                     key_.sign(archive_, testing::release_comment("0.0.11", UPDATER_TARGET)));
+         },
+         fmt::format("updater: install failed (the archive unpacks to more than {} bytes)",
+                     host::updater::MAX_UNPACKED_BYTES),
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset();
+        fs::copy_file(UPDATE_RESTART_PROBE, program_, fs::copy_options::overwrite_existing);
+        const auto old_program = read_file(program_);
+        c.prepare();
+        const auto marker = work_.path() / "marker";
+        fs::remove(marker);
+
+        testing::ChildProcess probe(
+            {program_.string(), server_.url("latest.json"), key_.pubkey_base64()},
+            {{"UPDATE_MARKER", marker.string()},
+             {"TOLVANE_LOG", "info"},
+             {"ASAN_OPTIONS", asan_options}});
+        const auto status = probe.wait_for_exit(std::chrono::minutes(2));
+        ASSERT_EQ(status, 0) << probe.output();
+
+        const long footprint = reported_kib(probe, "footprint");
+        const long peak = reported_kib(probe, "peak");
+        EXPECT_LT(peak - footprint, MEMORY_BOUND_KIB) << "footprint " << footprint << " KiB";
+        std::cout << c.name << ": footprint " << footprint << " KiB, peak " << peak << " KiB\n";
+        EXPECT_THAT(probe.output(), ::testing::HasSubstr("] " + c.outcome + "\n"));
+        // Restarted into the new program, or left as it was, with nothing beside it.
+        EXPECT_EQ(fs::exists(marker), c.installed);
+        EXPECT_TRUE(read_file(program_) == (c.installed ? large_program : old_program));
+        EXPECT_EQ(std::distance(fs::directory_iterator(install_.path()), fs::directory_iterator()),
+                  1);
+    }
 }
 
 TEST(UpdateCheckOnStartup, AimsAtTheBuiltInEndpoint) {

@@ -1,11 +1,16 @@
-// A stand-in for the program in the restart test: it runs the update check against the endpoint
-// and key it is given, and restarts as the host does, by executing its own file again.
+// A stand-in for the program in the update tests: it runs the update check against the endpoint
+// and key it is given, and restarts as the host does, by executing its own file again. It prints
+// its peak memory ("footprint: N kB" before the check, "peak: N kB" after it or before the
+// restart) so tests can see what the check cost.
 #include <unistd.h>
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/use_future.hpp>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "app/update_check.hpp"
 #include "log/setup.hpp"
@@ -15,12 +20,24 @@ namespace {
 
 const tolvane::assets::EmbeddedAssetTable NO_ASSETS{{}, {}};
 
+/// Prints the most memory this process has held so far, as /proc reports it.
+void print_peak_memory(const char* label) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("VmHWM:")) {
+            std::printf("%s: %s\n", label, line.substr(line.find_first_not_of(" \t", 6)).c_str());
+            std::fflush(stdout);
+        }
+    }
+}
+
 class ExecRestart : public tolvane::app::AppHandle {
   public:
     ExecRestart(std::filesystem::path program, char** argv)
         : program_(std::move(program)), argv_(argv) {}
     void emit(std::string_view, std::string) override {}
     void restart() override {
+        print_peak_memory("peak");
         execv(program_.c_str(), argv_);
         _exit(127);
     }
@@ -48,8 +65,12 @@ int main(int argc, char** argv) {
         .current_version = tolvane::config::generated_context(NO_ASSETS).package_info.version,
         .executable = {},
     };
+    print_peak_memory("footprint");
     auto check = tolvane::app::check_for_updates_with(handle, std::move(settings));
     auto done =
         boost::asio::co_spawn(runtime.executor(), std::move(check), boost::asio::use_future);
-    return done.wait_for(std::chrono::seconds(60)) == std::future_status::ready ? 0 : 1;
+    if (done.wait_for(std::chrono::seconds(60)) != std::future_status::ready)
+        return 1;
+    print_peak_memory("peak");
+    return 0;
 }

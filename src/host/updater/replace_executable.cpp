@@ -7,8 +7,6 @@
 #include <cstring>
 #include <system_error>
 
-#include "host/updater/temporary_file.hpp"
-
 namespace tolvane::host::updater {
 
 std::expected<std::filesystem::path, std::string> running_executable() {
@@ -20,19 +18,13 @@ std::expected<std::filesystem::path, std::string> running_executable() {
 }
 
 std::expected<void, std::string> replace_executable(const std::filesystem::path& executable,
-                                                    std::string_view program) {
+                                                    TemporaryFile program) {
     struct stat old_file {};
     if (stat(executable.c_str(), &old_file) != 0)
         return std::unexpected(
             fmt::format("cannot read {}: {}", executable.string(), std::strerror(errno)));
     const mode_t mode = (old_file.st_mode & 0777) | S_IXUSR;
-
-    auto temporary = TemporaryFile::create_beside(executable, "update");
-    if (!temporary)
-        return std::unexpected(temporary.error());
-    if (auto written = temporary->write(program); !written)
-        return written;
-    return temporary->install_as(executable, mode);
+    return program.install_as(executable, mode);
 }
 
 }  // namespace tolvane::host::updater

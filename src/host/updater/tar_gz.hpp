@@ -1,19 +1,30 @@
-/// Reading the one program out of a gzip-compressed tar archive, in memory.
+/// Reading the one program out of a gzip-compressed tar archive, block by block.
 #pragma once
 
 #include <cstddef>
 #include <expected>
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
 namespace tolvane::host::updater {
 
-/// The most an archive may unpack to; more is refused rather than filling memory.
+/// The most an archive may unpack to; more is refused rather than filling the disk.
 inline constexpr std::size_t MAX_UNPACKED_BYTES = std::size_t{1} << 30;
 
-/// The contents of the archive's only regular file. Folders are passed over; links, devices,
-/// other special entries, absolute names, ".." components, a second file or a damaged archive
-/// are errors.
-std::expected<std::string, std::string> extract_program(std::string_view tar_gz);
+/// Fills the start of `buffer` with the archive's next bytes: how many, 0 once it has ended.
+using ArchiveSource = std::function<std::expected<std::size_t, std::string>(std::span<char>)>;
+
+/// Takes the next piece of the program; an error ends the reading with that error.
+using ProgramSink = std::function<std::expected<void, std::string>(std::string_view)>;
+
+/// Reads the archive once, in blocks, handing the contents of its only regular file to
+/// `program` as they come; at most a block of either stream is held at a time. Folders are
+/// passed over; links, devices, other special entries, absolute names, ".." components, a second
+/// file, more than MAX_UNPACKED_BYTES unpacked or a damaged archive are errors, which may come
+/// after part of the program has been handed over.
+std::expected<void, std::string> extract_program(const ArchiveSource& tar_gz,
+                                                 const ProgramSink& program);
 
 }  // namespace tolvane::host::updater

@@ -12,12 +12,18 @@
 namespace tolvane::host::updater {
 
 /// A new file with a hidden unique name in the folder of another file, readable and writable by
-/// its owner only. It is removed when it goes away, unless it has been renamed into place.
+/// its owner only. It holds an exclusive flock for its whole life, so that a run cleaning up
+/// after interrupted ones can tell it is in use. It is removed when it goes away, unless it has
+/// been renamed into place.
 class TemporaryFile {
   public:
     /// Creates ".<name of beside>.<purpose>-XXXXXX" in the folder of `beside`.
     static std::expected<TemporaryFile, std::string> create_beside(
         const std::filesystem::path& beside, std::string_view purpose);
+
+    /// Whether `name` is one that `create_beside(beside, purpose)` may give.
+    static bool is_name_for(const std::filesystem::path& beside, std::string_view purpose,
+                            std::string_view name);
 
     TemporaryFile(TemporaryFile&& other) noexcept;
     TemporaryFile& operator=(TemporaryFile&&) = delete;
@@ -48,8 +54,8 @@ class TemporaryFile {
 /// the page cache and not the heap.
 class MappedFile {
   public:
-    /// Maps the first `size` bytes of the open file `fd`.
-    static std::expected<MappedFile, std::string> map(int fd, std::size_t size);
+    /// Maps what has been written to `file`.
+    static std::expected<MappedFile, std::string> map(const TemporaryFile& file);
 
     MappedFile(MappedFile&& other) noexcept;
     MappedFile& operator=(MappedFile&&) = delete;

@@ -1,7 +1,12 @@
 #include "host/updater/updater.hpp"
 
 #include <fmt/format.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
+#include "host/updater/leftover_files.hpp"
 #include "host/updater/manifest.hpp"
 #include "host/updater/release_comment.hpp"
 #include "host/updater/replace_executable.hpp"
@@ -16,6 +21,9 @@ namespace {
 
 constexpr std::string_view LOG_TARGET = "tolvane_host::updater";
 constexpr long NO_CONTENT = 204;
+// What the temporary files beside the program hold: the archive, and the program unpacked.
+constexpr std::string_view DOWNLOAD = "download";
+constexpr std::string_view UNPACKED = "update";
 
 bool is_success(long status) {
     return status >= 200 && status < 300;
@@ -25,6 +33,22 @@ std::expected<void, std::string> require_https(const Url& url) {
     if (url.scheme != "https")
         return std::unexpected(fmt::format("the endpoint {} is not https", url.text));
     return {};
+}
+
+/// Reads `file` from its start, a piece per call.
+ArchiveSource read_from_start(const TemporaryFile& file) {
+    return [&file, offset = off_t{0}](
+               std::span<char> buffer) mutable -> std::expected<std::size_t, std::string> {
+        ssize_t length = 0;
+        do {
+            length = pread(file.descriptor(), buffer.data(), buffer.size(), offset);
+        } while (length < 0 && errno == EINTR);
+        if (length < 0)
+            return std::unexpected(
+                fmt::format("cannot read {}: {}", file.path().string(), std::strerror(errno)));
+        offset += length;
+        return static_cast<std::size_t>(length);
+    };
 }
 
 }  // namespace
@@ -110,6 +134,7 @@ asio::awaitable<std::expected<std::optional<Update>, std::string>> Updater::chec
 }
 
 std::expected<std::optional<Update>, std::string> Updater::check_blocking() const {
+    remove_leftovers(executable_, {DOWNLOAD, UNPACKED});
     std::string last_error;
     for (const auto& endpoint : endpoints_) {
         log::debug(LOG_TARGET, "checking {}", endpoint.text);
@@ -176,7 +201,7 @@ std::expected<void, std::string> Updater::install_blocking(const Update& update,
     }
     // The archive goes to disk as it arrives, so an endpoint cannot fill memory before the
     // signature is checked; the file goes away with `download` on every path out of here.
-    auto download = TemporaryFile::create_beside(executable_, "download");
+    auto download = TemporaryFile::create_beside(executable_, DOWNLOAD);
     if (!download)
         return std::unexpected(download.error());
 
@@ -199,21 +224,32 @@ std::expected<void, std::string> Updater::install_blocking(const Update& update,
     if (on_finish)
         on_finish();
 
-    const auto archive = MappedFile::map(download->descriptor(), download->size());
-    if (!archive)
-        return std::unexpected(archive.error());
-    if (auto verified = signature->prehashed() ? signature->verify_added()
-                                               : signature->verify_whole(archive->bytes());
-        !verified) {
-        return verified;
+    if (signature->prehashed()) {
+        if (auto verified = signature->verify_added(); !verified)
+            return verified;
+    } else {
+        const auto archive = MappedFile::map(*download);
+        if (!archive)
+            return std::unexpected(archive.error());
+        if (auto verified = signature->verify_whole(archive->bytes()); !verified)
+            return verified;
     }
 
-    auto program = extract_program(archive->bytes());
+    // Unpacked straight to disk, so neither a large program nor a bomb fills memory.
+    auto program = TemporaryFile::create_beside(executable_, UNPACKED);
     if (!program)
         return std::unexpected(program.error());
-    if (auto runnable = check_runnable(*program); !runnable)
-        return runnable;
-    if (auto replaced = replace_executable(executable_, *program); !replaced)
+    const ProgramSink unpack = [&](std::string_view piece) { return program->write(piece); };
+    if (auto extracted = extract_program(read_from_start(*download), unpack); !extracted)
+        return extracted;
+    {
+        const auto unpacked = MappedFile::map(*program);
+        if (!unpacked)
+            return std::unexpected(unpacked.error());
+        if (auto runnable = check_runnable(unpacked->bytes()); !runnable)
+            return runnable;
+    }
+    if (auto replaced = replace_executable(executable_, std::move(*program)); !replaced)
         return replaced;
     log::info(LOG_TARGET, "installed version {} at {}", update.version.to_string(),
               executable_.string());

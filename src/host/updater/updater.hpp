@@ -47,18 +47,20 @@ using FinishCallback = std::function<void()>;
 
 class Updater {
   public:
-    /// Asks the endpoints in order until one answers with success or 204: nothing when it
-    /// answers 204 or offers no newer version for the target; an error for no answer or another
-    /// status than success from every endpoint, an unreadable manifest or one without the
-    /// target. Must run on a Runtime worker.
+    /// First removes the files that interrupted downloads left beside the executable and no
+    /// process holds. Then asks the endpoints in order until one answers with success or 204:
+    /// nothing when it answers 204 or offers no newer version for the target; an error for no
+    /// answer or another status than success from every endpoint, an unreadable manifest or one
+    /// without the target. Must run on a Runtime worker.
     asio::awaitable<std::expected<std::optional<Update>, std::string>> check() const;
 
     /// Downloads the update's archive (`on_chunk` per received chunk, `on_finish` once it is
     /// all in) into a temporary file beside the executable, verifies its signature with the
     /// public key, checks that the signature's trusted comment names the update's version and
-    /// target, and replaces the executable with the program inside once it is one this machine
-    /// can run. On failure the executable is untouched and no temporary file is left. Must run
-    /// on a Runtime worker.
+    /// target, unpacks the program inside to a second temporary file, and replaces the
+    /// executable with it once it is one this machine can run. Both files are locked while they
+    /// exist; memory use does not grow with the archive. On failure the executable is untouched
+    /// and no temporary file is left. Must run on a Runtime worker.
     asio::awaitable<std::expected<void, std::string>> download_and_install(
         const Update& update, ChunkCallback on_chunk, FinishCallback on_finish) const;
 

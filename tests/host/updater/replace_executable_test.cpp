@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <stdexcept>
+
 #include "host/updater/update_fixtures.hpp"
 
 namespace tolvane::host::updater {
@@ -11,6 +13,16 @@ namespace {
 namespace fs = std::filesystem;
 using testing::read_file;
 using testing::write_file;
+
+/// A temporary file beside `executable` holding `program`.
+TemporaryFile program_beside(const fs::path& executable, std::string_view program) {
+    auto file = TemporaryFile::create_beside(executable, "update");
+    if (!file)
+        throw std::runtime_error(file.error());
+    if (auto written = file->write(program); !written)
+        throw std::runtime_error(written.error());
+    return std::move(*file);
+}
 
 std::vector<fs::path> files_in(const fs::path& folder) {
     std::vector<fs::path> files;
@@ -28,7 +40,7 @@ TEST(ReplaceExecutable, PutsTheNewProgramInPlaceWithTheOldPermissions) {
     const auto old_link = dir.path() / "old";
     fs::create_hard_link(program, old_link);
 
-    ASSERT_TRUE(replace_executable(program, "new program"));
+    ASSERT_TRUE(replace_executable(program, program_beside(program, "new program")));
 
     EXPECT_EQ(read_file(program), "new program");
     EXPECT_EQ(read_file(old_link), "old program");
@@ -41,21 +53,22 @@ TEST(ReplaceExecutable, MakesANonExecutableFileExecutableForItsOwner) {
     const auto program = dir.path() / "program";
     write_file(program, "old");
     fs::permissions(program, fs::perms(0644));
-    ASSERT_TRUE(replace_executable(program, "new"));
+    ASSERT_TRUE(replace_executable(program, program_beside(program, "new")));
     EXPECT_EQ(fs::status(program).permissions(), fs::perms(0744));
 }
 
 TEST(ReplaceExecutable, LeavesNothingBehindWhenItCannotReplace) {
     const testing::TempDir dir;
     const auto missing = dir.path() / "missing";
-    const auto replaced = replace_executable(missing, "new program");
+    const auto replaced = replace_executable(missing, program_beside(missing, "new program"));
     ASSERT_FALSE(replaced);
     EXPECT_NE(replaced.error().find(missing.string()), std::string::npos);
     EXPECT_TRUE(files_in(dir.path()).empty());
 
     // A folder in the program's place cannot be renamed over.
     fs::create_directory(dir.path() / "program");
-    EXPECT_FALSE(replace_executable(dir.path() / "program", "new program"));
+    EXPECT_FALSE(replace_executable(dir.path() / "program",
+                                    program_beside(dir.path() / "program", "new program")));
     EXPECT_EQ(files_in(dir.path()).size(), 1u);
 }
 

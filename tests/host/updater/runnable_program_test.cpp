@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstring>
 #include <optional>
 
 #include "host/updater/update_fixtures.hpp"
@@ -11,9 +12,9 @@
 namespace tolvane::host::updater {
 namespace {
 
-/// The start of this test program: an ELF header of this machine.
-std::string own_header() {
-    return testing::read_file("/proc/self/exe").substr(0, sizeof(Elf64_Ehdr));
+/// This test program: an ELF executable of this machine, with its own interpreter.
+std::string own_program() {
+    return testing::read_file("/proc/self/exe");
 }
 
 /// `header` with the 16-bit field at `offset` set to `value` in the header's byte order.
@@ -24,43 +25,34 @@ std::string with_half(std::string header, std::size_t offset, std::uint16_t valu
     return header;
 }
 
-TEST(RunnableProgram, AcceptsOnlyScriptsAndProgramsOfThisMachine) {
-    const auto header = own_header();
-    const bool own_is_arm =
-        with_half(header, offsetof(Elf64_Ehdr, e_machine), EM_AARCH64) == header;
-    const std::uint16_t foreign = own_is_arm ? EM_X86_64 : EM_AARCH64;
-    auto other_class = header;
-    other_class[EI_CLASS] = header[EI_CLASS] == ELFCLASS64 ? ELFCLASS32 : ELFCLASS64;
-    auto other_order = header;
-    other_order[EI_DATA] = header[EI_DATA] == ELFDATA2LSB ? ELFDATA2MSB : ELFDATA2LSB;
-    const struct {
-        const char* name;
-        std::string program;
-        std::optional<std::string_view> error;  // a part of it; nothing: accepted
-    } cases[] = {
-        {"a shell script", "#!/bin/sh\nexit 0\n", {}},
-        {"a bare #!", "#!", {}},
-        {"this program's header", header, {}},
-        {"a position-independent executable",
-         with_half(header, offsetof(Elf64_Ehdr, e_type), ET_DYN),
-         {}},
-        {"a fixed-address executable",
-         with_half(header, offsetof(Elf64_Ehdr, e_type), ET_EXEC),
-         {}},
-        {"empty", "", "the new program is empty"},
-        {"text", "release notes\n", "neither an ELF program nor a script"},
-        {"a lone #", "#", "neither an ELF program nor a script"},
-        {"a NUL byte", std::string(1, '\0'), "neither an ELF program nor a script"},
-        {"a cut ELF header", header.substr(0, 20), "neither an ELF program nor a script"},
-        {"another machine", with_half(header, offsetof(Elf64_Ehdr, e_machine), foreign),
-         "this machine runs"},
-        {"another class", other_class, "this machine runs"},
-        {"another byte order", other_order, "this machine runs"},
-        {"an object file", with_half(header, offsetof(Elf64_Ehdr, e_type), ET_REL),
-         "not an executable"},
-        {"a core dump", with_half(header, offsetof(Elf64_Ehdr, e_type), ET_CORE),
-         "not an executable"},
-    };
+/// Where this machine's program names its interpreter, and how many bytes it has for it.
+std::pair<std::size_t, std::size_t> interpreter_field(const std::string& program) {
+    Elf64_Ehdr header;
+    std::memcpy(&header, program.data(), sizeof(header));
+    for (std::size_t i = 0; i < header.e_phnum; ++i) {
+        Elf64_Phdr entry;
+        std::memcpy(&entry, program.data() + header.e_phoff + i * sizeof(entry), sizeof(entry));
+        if (entry.p_type == PT_INTERP)
+            return {entry.p_offset, entry.p_filesz};
+    }
+    throw std::runtime_error("the test program names no interpreter");
+}
+
+/// `program` naming `interpreter` instead of its own (which must be as long or longer).
+std::string with_interpreter(std::string program, std::string_view interpreter) {
+    const auto [offset, size] = interpreter_field(program);
+    program.replace(offset, size,
+                    std::string(interpreter) + std::string(size - interpreter.size(), '\0'));
+    return program;
+}
+
+struct Case {
+    const char* name;
+    std::string program;
+    std::optional<std::string_view> error;  // a part of it; nothing: accepted
+};
+
+void expect_judged(const std::vector<Case>& cases) {
     for (const auto& c : cases) {
         const auto checked = check_runnable(c.program);
         if (!c.error) {
@@ -73,13 +65,84 @@ TEST(RunnableProgram, AcceptsOnlyScriptsAndProgramsOfThisMachine) {
     }
 }
 
+TEST(RunnableProgram, AcceptsOnlyProgramsOfThisMachine) {
+    const auto program = own_program();
+    const bool own_is_arm =
+        with_half(program, offsetof(Elf64_Ehdr, e_machine), EM_AARCH64) == program;
+    const std::uint16_t foreign = own_is_arm ? EM_X86_64 : EM_AARCH64;
+    auto other_class = program;
+    other_class[EI_CLASS] = program[EI_CLASS] == ELFCLASS64 ? ELFCLASS32 : ELFCLASS64;
+    auto other_order = program;
+    other_order[EI_DATA] = program[EI_DATA] == ELFDATA2LSB ? ELFDATA2MSB : ELFDATA2LSB;
+    auto unterminated = program;
+    const auto [interpreter_at, interpreter_size] = interpreter_field(program);
+    unterminated[interpreter_at + interpreter_size - 1] = 'x';
+    expect_judged({
+        {"this program", program, {}},
+        {"a position-independent executable",
+         with_half(program, offsetof(Elf64_Ehdr, e_type), ET_DYN),
+         {}},
+        {"a fixed-address executable",
+         with_half(program, offsetof(Elf64_Ehdr, e_type), ET_EXEC),
+         {}},
+        {"empty", "", "the new program is empty"},
+        {"text", "release notes\n", "neither an ELF program nor a script"},
+        {"a lone #", "#", "neither an ELF program nor a script"},
+        {"a NUL byte", std::string(1, '\0'), "neither an ELF program nor a script"},
+        {"a cut ELF header", program.substr(0, 20), "neither an ELF program nor a script"},
+        {"only the ELF header", program.substr(0, sizeof(Elf64_Ehdr)),
+         "program-header table lies outside the file"},
+        {"cut off at 4 KiB", program.substr(0, 4096), "loadable segment of "},
+        {"no program headers", with_half(program, offsetof(Elf64_Ehdr, e_phnum), 0),
+         "has no program-header table"},
+        {"program headers of another size",
+         with_half(program, offsetof(Elf64_Ehdr, e_phentsize), sizeof(Elf64_Phdr) + 8),
+         "has no program-header table"},
+        {"an interpreter missing here", with_interpreter(program, "/nonexistent/ld.so"),
+         "interpreter \"/nonexistent/ld.so\" does not exist here"},
+        {"an interpreter name without its end", unterminated, "names no usable interpreter"},
+        {"another machine", with_half(program, offsetof(Elf64_Ehdr, e_machine), foreign),
+         "this machine runs"},
+        {"another class", other_class, "this machine runs"},
+        {"another byte order", other_order, "this machine runs"},
+        {"an object file", with_half(program, offsetof(Elf64_Ehdr, e_type), ET_REL),
+         "not an executable"},
+        {"a core dump", with_half(program, offsetof(Elf64_Ehdr, e_type), ET_CORE),
+         "not an executable"},
+    });
+}
+
+TEST(RunnableProgram, AcceptsOnlyScriptsWhoseInterpreterRunsHere) {
+    const testing::TempDir dir;
+    const auto plain_file = dir.path() / "plain";
+    testing::write_file(plain_file, "not a program\n");
+    std::filesystem::permissions(plain_file, std::filesystem::perms(0644));
+    expect_judged({
+        {"a shell script", "#!/bin/sh\nexit 0\n", {}},
+        {"blanks and an argument", "#! \t/bin/sh -e\nexit 0\n", {}},
+        {"no line end", "#!/bin/sh", {}},
+        {"a bare #!", "#!", "a script that names no interpreter"},
+        {"an empty first line", "#!\n/bin/sh\n", "a script that names no interpreter"},
+        {"only blanks", "#!  \n", "a script that names no interpreter"},
+        {"a relative name", "#!sh\n", "interpreter \"sh\" is not named by an absolute path"},
+        {"a missing interpreter", "#!/nonexistent/sh\n",
+         "interpreter \"/nonexistent/sh\" is not an executable file here"},
+        {"a file that is not executable", "#!" + plain_file.string() + "\n",
+         "is not an executable file here"},
+        {"a folder", "#!/bin\n", "is not an executable file here"},
+        {"a name past the first 256 bytes", "#!" + std::string(300, ' ') + "/bin/sh\n",
+         "names no interpreter"},
+    });
+}
+
 TEST(RunnableProgram, NeedsAnElfReferenceToJudgeAnElfProgram) {
     const testing::TempDir dir;
     testing::write_file(dir.path() / "script", "#!/bin/sh\n");
-    const auto checked = check_runnable(own_header(), dir.path() / "script");
+    const auto program = own_program();
+    const auto checked = check_runnable(program, dir.path() / "script");
     ASSERT_FALSE(checked);
     EXPECT_NE(checked.error().find("is not an ELF program"), std::string::npos) << checked.error();
-    EXPECT_FALSE(check_runnable(own_header(), dir.path() / "missing"));
+    EXPECT_FALSE(check_runnable(program, dir.path() / "missing"));
     // A script needs no reference.
     EXPECT_TRUE(check_runnable("#!/bin/sh\n", dir.path() / "missing"));
 }
