@@ -17,6 +17,10 @@ CurlHandle new_get_handle(const char* url) {
     curl_easy_setopt(handle.get(), CURLOPT_MAXREDIRS, 10L);
     // Time limits must not use SIGALRM in a threaded program.
     curl_easy_setopt(handle.get(), CURLOPT_NOSIGNAL, 1L);
+    // On a time-out, leave a name lookup that hangs (the system resolver waiting on a
+    // configuration file that never ends) to its thread instead of joining it in clean-up, so
+    // time limits hold whatever the resolver does.
+    curl_easy_setopt(handle.get(), CURLOPT_QUICK_EXIT, 1L);
     return handle;
 }
 

@@ -70,10 +70,6 @@ std::optional<long> http_get_status(const std::string& url, HttpLimits limits) {
     curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, on_header);
     curl_easy_setopt(handle, CURLOPT_HEADERDATA, &exchange);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, discard_body);
-    // On a time-out, leave a name lookup that hangs (the system resolver waiting on a
-    // configuration file that never ends) to its thread instead of joining it in clean-up, so
-    // the limits hold whatever the resolver does.
-    curl_easy_setopt(handle, CURLOPT_QUICK_EXIT, 1L);
     // A proxy's answer to CONNECT (a redirect to https through a proxy) is no response of ours.
     curl_easy_setopt(handle, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
 
