@@ -1,7 +1,7 @@
 # Installs the page's packages with `npm ci` unless node_modules already matches the lock file.
 # `npm ci` wipes node_modules first, so skipping it when nothing changed keeps several build
 # trees from pulling the folder from under each other.
-#   cmake -DFRONTEND_DIR=<dir> -P NpmCi.cmake
+#   ${TOLVANE_WITH_NODE} cmake -DFRONTEND_DIR=<dir> -P NpmCi.cmake
 # Build trees may install at the same time; one at a time, each then sees the other's install.
 file(LOCK ${FRONTEND_DIR}/.npm-ci.lock GUARD PROCESS TIMEOUT 900)
 

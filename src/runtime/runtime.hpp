@@ -193,7 +193,7 @@ template <typename F>
 asio::awaitable<std::invoke_result_t<F>> Runtime::spawn_blocking(F f) {
     using Result = std::invoke_result_t<F>;
     auto initiate = [this](auto handler, auto&& job) {
-        start_blocking(std::move(handler), std::move(job));
+        this->start_blocking(std::move(handler), std::move(job));
     };
     // Named first: g++ 12 destroys temporaries built inside a co_await expression twice.
     auto completion = asio::async_initiate<const asio::use_awaitable_t<>&,

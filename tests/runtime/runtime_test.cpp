@@ -4,11 +4,13 @@
 
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
+#include <atomic>
 #include <future>
 #include <stdexcept>
 #include <thread>
 
 #include "support/log_capture.hpp"
+#include "support/threads.hpp"
 #include "support/wait.hpp"
 
 namespace tolvane::runtime {
@@ -101,14 +103,29 @@ TEST(Runtime, AFailingDetachedTaskIsLoggedAndTheRunTimeGoesOn) {
 }
 
 TEST(Runtime, DestructionJoinsWorkersAndDropsUnfinishedTasks) {
+    struct SetOnDestruction {
+        std::atomic<bool>& flag;
+        ~SetOnDestruction() { flag = true; }
+    };
+    const std::size_t threads_before = tolvane::testing::live_thread_count();
     auto runtime = std::make_unique<Runtime>(2);
+    std::atomic<bool> dropped{false};
+    std::atomic<bool> finished{false};
+    std::promise<void> waiting;
+    auto started = waiting.get_future();
     auto forever = [&]() -> asio::awaitable<void> {
+        SetOnDestruction guard{dropped};
         asio::steady_timer timer(co_await asio::this_coro::executor, std::chrono::hours(1));
+        waiting.set_value();
         co_await timer.async_wait(asio::use_awaitable);
+        finished = true;
     };
     runtime->spawn(forever());
+    ASSERT_TRUE(ready_in_time(started));
     runtime.reset();  // returns although the task never finishes
-    SUCCEED();
+    EXPECT_EQ(tolvane::testing::live_thread_count(), threads_before) << "a worker outlived it";
+    EXPECT_TRUE(dropped) << "the waiting task's frame was not destroyed";
+    EXPECT_FALSE(finished);
 }
 
 }  // namespace
