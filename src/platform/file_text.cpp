@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/read_some.hpp"
 #include "platform/unique_fd.hpp"
 
 namespace tolvane::platform {
@@ -30,19 +31,6 @@ std::optional<RegularFile> open_regular_file(const std::filesystem::path& path) 
     if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode))
         return std::nullopt;
     return RegularFile{std::move(fd), static_cast<std::size_t>(status.st_size)};
-}
-
-/// Reads up to `count` bytes at `offset` (the file position when `offset` is null); the count
-/// read, 0 at the end, nothing on an error.
-std::optional<std::size_t> read_some(int fd, char* into, std::size_t count,
-                                     const off_t* offset = nullptr) {
-    for (;;) {
-        const ssize_t got = offset ? ::pread(fd, into, count, *offset) : ::read(fd, into, count);
-        if (got >= 0)
-            return static_cast<std::size_t>(got);
-        if (errno != EINTR)
-            return std::nullopt;
-    }
 }
 
 std::size_t block_size(const ReadBounds& bounds) {

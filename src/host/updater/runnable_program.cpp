@@ -13,6 +13,8 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/read_some.hpp"
+
 namespace tolvane::host::updater {
 namespace {
 
@@ -79,13 +81,9 @@ std::expected<ElfIdentity, std::string> reference_identity(const std::filesystem
         return std::unexpected(
             fmt::format("cannot read {}: {}", path.string(), std::strerror(errno)));
     char header[sizeof(Elf64_Ehdr)];
-    ssize_t length = 0;
-    do {
-        length = read(fd, header, sizeof(header));
-    } while (length < 0 && errno == EINTR);
+    const auto length = platform::read_some(fd, header, sizeof(header));
     close(fd);
-    const auto identity =
-        elf_identity(std::string_view(header, length > 0 ? static_cast<std::size_t>(length) : 0));
+    const auto identity = elf_identity(std::string_view(header, length.value_or(0)));
     if (!identity)
         return std::unexpected(fmt::format("{} is not an ELF program", path.string()));
     return *identity;

@@ -1,7 +1,6 @@
 #include "host/updater/updater.hpp"
 
 #include <fmt/format.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -14,6 +13,7 @@
 #include "host/updater/tar_gz.hpp"
 #include "host/updater/temporary_file.hpp"
 #include "log/log.hpp"
+#include "platform/read_some.hpp"
 #include "runtime/runtime.hpp"
 
 namespace tolvane::host::updater {
@@ -39,15 +39,13 @@ std::expected<void, std::string> require_https(const Url& url) {
 ArchiveSource read_from_start(const TemporaryFile& file) {
     return [&file, offset = off_t{0}](
                std::span<char> buffer) mutable -> std::expected<std::size_t, std::string> {
-        ssize_t length = 0;
-        do {
-            length = pread(file.descriptor(), buffer.data(), buffer.size(), offset);
-        } while (length < 0 && errno == EINTR);
-        if (length < 0)
+        const auto length =
+            platform::read_some(file.descriptor(), buffer.data(), buffer.size(), &offset);
+        if (!length)
             return std::unexpected(
                 fmt::format("cannot read {}: {}", file.path().string(), std::strerror(errno)));
-        offset += length;
-        return static_cast<std::size_t>(length);
+        offset += static_cast<off_t>(*length);
+        return *length;
     };
 }
 
