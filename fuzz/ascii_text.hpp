@@ -1,10 +1,12 @@
-/// Lines and fields of ASCII text, read here apart from the project's own text helpers, so the
+/// Lines and fields of ASCII text, read apart from the project's own text helpers, so the
 /// line-based targets have an answer of their own to compare with.
 #pragma once
 
 #include <algorithm>
 #include <string_view>
 #include <vector>
+
+#include "fuzz/independent_text.hpp"
 
 namespace tolvane::fuzz {
 
@@ -27,17 +29,8 @@ inline std::string_view ascii_trim(std::string_view text) {
 /// The lines of `text`: a line feed ends one (and a carriage return just before it is dropped).
 inline std::vector<std::string_view> ascii_lines(std::string_view text) {
     std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = start;
-        while (end < text.size() && text[end] != '\n')
-            ++end;
-        std::string_view line = text.substr(start, end - start);
-        if (end < text.size() && line.ends_with('\r'))
-            line.remove_suffix(1);
-        lines.push_back(line);
-        start = end + 1;
-    }
+    for (const Line& line : lines_of(text))
+        lines.push_back(line.text);
     return lines;
 }
 

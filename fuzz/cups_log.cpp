@@ -44,11 +44,10 @@ std::string_view examined_text(std::string_view log, std::size_t limit) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size < 2)
+    const auto input = fuzz::bounded_file_input(data, size);
+    if (!input)
         return 0;
-    const platform::ReadBounds bounds{.limit = 16 + std::size_t{data[1]} * 4,
-                                      .block = 1 + static_cast<std::size_t>(data[0] % 16)};
-    const std::string_view log = fuzz::as_text(data + 2, size - 2);
+    const auto& [bounds, log] = *input;
     const fuzz::MemoryFile main_log(log);
     const fuzz::MemoryFile fallback_log(std::string(FALLBACK_LINE) + "\n");
     const std::vector<std::filesystem::path> logs = {main_log.path(), fallback_log.path()};

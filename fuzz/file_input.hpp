@@ -4,10 +4,15 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "fuzz/fuzz_support.hpp"
+#include "platform/file_text.hpp"
 
 namespace tolvane::fuzz {
 
@@ -28,5 +33,24 @@ class MemoryFile {
   private:
     int fd_;
 };
+
+/// A file for a bounded read, and the read's bounds.
+struct BoundedFileInput {
+    platform::ReadBounds bounds;
+    std::string_view content;
+};
+
+/// The read's block and limit from the input's first two bytes, small enough that short inputs
+/// cross both; the rest is the file's content. Nothing for an input too short to hold them.
+inline std::optional<BoundedFileInput> bounded_file_input(const std::uint8_t* data,
+                                                          std::size_t size) {
+    if (size < 2)
+        return std::nullopt;
+    return BoundedFileInput{
+        .bounds = {.limit = 16 + std::size_t{data[1]} * 4,
+                   .block = 1 + static_cast<std::size_t>(data[0] % 16)},
+        .content = as_text(data + 2, size - 2),
+    };
+}
 
 }  // namespace tolvane::fuzz

@@ -59,11 +59,10 @@ std::optional<std::string> expected_model(std::string_view ppd, std::size_t limi
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size < 2)
+    const auto input = fuzz::bounded_file_input(data, size);
+    if (!input)
         return 0;
-    const platform::ReadBounds bounds{.limit = 16 + std::size_t{data[1]} * 4,
-                                      .block = 1 + static_cast<std::size_t>(data[0] % 16)};
-    const std::string_view ppd = fuzz::as_text(data + 2, size - 2);
+    const auto& [bounds, ppd] = *input;
     const fuzz::MemoryFile file(ppd);
     fuzz::require(
         collectors::read_ppd_model(file.path(), bounds) == expected_model(ppd, bounds.limit),
