@@ -65,9 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::string> servers;
     std::vector<std::string> search;
     for (const fuzz::Line& line : fuzz::lines_of(text)) {
-        // A carriage return at the end of the last line, without a line feed, goes too.
+        // A carriage return at the end of the last line, without a line feed, goes too; one
+        // before a line feed is gone already, and only one goes.
         std::string_view line_text = line.text;
-        if (line_text.ends_with('\r'))
+        if (!line.ended && line_text.ends_with('\r'))
             line_text.remove_suffix(1);
         const auto words = words_of(line_text);
         if (words.size() == 2 && words[0] == "nameserver")
