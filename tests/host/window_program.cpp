@@ -32,8 +32,9 @@ std::map<std::string, std::string> window_environment(const XvfbDisplay& display
     std::map<std::string, std::string> environment = {
         {"DISPLAY", display.name()},
         {"WAYLAND_DISPLAY", ""},
+        // No accessibility bus under Xvfb: GTK's and the web process's attempts only warn.
         {"GTK_A11Y", "none"},
-        {"NO_AT_BRIDGE", "1"},
+        {"WEBKIT_A11Y_BUS_ADDRESS", ""},
         {"GSK_RENDERER", "cairo"},
         {"WEBKIT_DISABLE_COMPOSITING_MODE", "1"},
         {"XDG_DATA_HOME", (home.path() / "data").string()},
