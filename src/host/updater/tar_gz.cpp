@@ -103,8 +103,8 @@ std::expected<Kind, std::string> judge(archive_entry* entry, std::string_view na
     }
 }
 
-/// Hands the current entry's bytes to `program`; they must follow each other without holes and
-/// add up to the entry's size.
+/// Hands the current entry's bytes to `program`; they must add up to the entry's size, which
+/// they do not when the entry is a sparse file with holes.
 std::expected<void, std::string> pass_on(archive* reader, const Input& input,
                                          std::string_view name, std::uint64_t size,
                                          std::uint64_t limit, const ProgramSink& program) {
@@ -112,14 +112,12 @@ std::expected<void, std::string> pass_on(archive* reader, const Input& input,
     while (true) {
         const void* bytes = nullptr;
         std::size_t length = 0;
-        la_int64_t offset = 0;
+        la_int64_t offset = 0;  // where the block belongs: holes only show in the sum
         const int status = archive_read_data_block(reader, &bytes, &length, &offset);
         if (status == ARCHIVE_EOF)
             break;
         if (status != ARCHIVE_OK)
             return std::unexpected(failure(reader, input));
-        if (offset < 0 || static_cast<std::uint64_t>(offset) != handed)
-            return std::unexpected(fmt::format("the archive entry {} is a sparse file", name));
         handed += length;
         // Where this block starts in the unpacked stream, plus the block.
         if (static_cast<std::uint64_t>(archive_filter_bytes(reader, 0)) + length > limit)

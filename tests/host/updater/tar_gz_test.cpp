@@ -182,8 +182,10 @@ TEST_F(TarGzTest, RefusesArchivesThatAreNotOneSafeProgram) {
         {"gzip twice",
          [&] {
              archive_of({"program"});
-             testing::run_tool("gzip", {"-n", "-S", ".again", archive_.string()});
-             return read_file(archive_.string() + ".again");
+             const auto again = dir_.path() / "update.tar.gz.gz";
+             testing::run_tool("sh", {"-c", "gzip -nc \"$1\" >\"$2\"", "sh", archive_.string(),
+                                      again.string()});
+             return read_file(again);
          },
          "the archive is not gzip-compressed"},
         {"no file",
@@ -209,7 +211,10 @@ TEST_F(TarGzTest, RefusesArchivesThatAreNotOneSafeProgram) {
     };
     for (const auto& c : cases) {
         const auto program = extract(c.archive());
-        ASSERT_FALSE(program) << c.name;
+        if (program) {
+            ADD_FAILURE() << c.name << ": accepted";
+            continue;
+        }
         EXPECT_NE(program.error().find(c.error), std::string::npos)
             << c.name << ": " << program.error();
     }
@@ -238,8 +243,11 @@ TEST_F(TarGzTest, RefusesWhatUnpacksBeyondTheLimit) {
             return {};
         };
         const auto extracted = extract_program(source_of(archive, 1 << 16), count, c.limit);
-        EXPECT_EQ(extracted.has_value(), c.accepted) << c.name;
-        if (!c.accepted) {
+        if (c.accepted) {
+            EXPECT_TRUE(extracted) << c.name << ": " << extracted.error();
+        } else if (extracted) {
+            ADD_FAILURE() << c.name << ": accepted";
+        } else {
             EXPECT_EQ(extracted.error(),
                       "the archive unpacks to more than " + std::to_string(c.limit) + " bytes")
                 << c.name;
