@@ -94,15 +94,18 @@ TEST_F(TarGzTest, GivesTheProgramFromArchivesOfEveryStandardTar) {
         {"pax", [&] { return archive_of({"program"}, {"--format=posix"}); }, "new program"},
         {"pax, a name over 100 bytes", [&] { return archive_of({deep}, {"--format=posix"}); },
          "deep program"},
-        {"two gzip members",
+        {"two gzip members, the first ending inside the program",
          [&] {
+             write_file(content_ / "program", varied_program());
              testing::make_two_member_tar_gz(archive_, content_, {"program"});
              return read_file(archive_);
          },
-         "new program"},
+         varied_program()},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(extract(c.archive()), c.program) << c.name;
+    for (const auto& c : cases) {
+        const auto program = extract(c.archive());
+        EXPECT_EQ(program ? *program : "refused: " + program.error(), c.program) << c.name;
+    }
 }
 
 TEST_F(TarGzTest, ReadsTheArchiveInWhateverPiecesItComes) {

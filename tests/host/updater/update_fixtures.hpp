@@ -44,8 +44,9 @@ void make_tar_gz(const std::filesystem::path& archive, const std::filesystem::pa
                  const std::vector<std::string>& entries,
                  const std::vector<std::string>& options = {});
 
-/// As make_tar_gz, but the tar stream is cut in the middle and each half compressed on its own,
-/// giving a gzip file of two members, as `cat a.gz b.gz` does.
+/// As make_tar_gz, but the tar stream is cut in the middle (inside the file's bytes, when the
+/// file is most of the archive) and each half compressed on its own, giving a gzip file of two
+/// members, as `cat a.gz b.gz` does.
 void make_two_member_tar_gz(const std::filesystem::path& archive,
                             const std::filesystem::path& folder,
                             const std::vector<std::string>& entries);
