@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -28,8 +29,7 @@ struct Input {
     // Not value-initialised: filling it with zeros on every archive costs more than reading it.
     std::unique_ptr<char[]> piece{new char[PIECE]};
     std::string source_error;
-    bool started = false;
-    bool starts_as_gzip = false;
+    std::string first_bytes;  // as many as tell gzip by its magic number
     bool ended = false;
 };
 
@@ -41,9 +41,8 @@ la_ssize_t read_piece(archive* reader, void* data, const void** buffer) {
         archive_set_error(reader, EIO, "%s", got.error().c_str());
         return -1;
     }
-    if (!input.started)
-        input.starts_as_gzip = std::string_view(input.piece.get(), *got).starts_with(GZIP_MAGIC);
-    input.started = true;
+    const auto wanted = GZIP_MAGIC.size() - input.first_bytes.size();
+    input.first_bytes.append(input.piece.get(), std::min(wanted, *got));
     input.ended = *got == 0;
     *buffer = input.piece.get();
     return static_cast<la_ssize_t>(*got);
@@ -53,7 +52,7 @@ la_ssize_t read_piece(archive* reader, void* data, const void** buffer) {
 std::string failure(archive* reader, const Input& input) {
     if (!input.source_error.empty())
         return input.source_error;
-    if (!input.starts_as_gzip)
+    if (input.first_bytes != GZIP_MAGIC)
         return "the archive is not gzip-compressed";
     // libarchive names no kind of error, only words; a gzip trailer it misses goes without any.
     const char* said = archive_error_string(reader);

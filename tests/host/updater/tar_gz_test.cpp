@@ -1,5 +1,6 @@
 #include "host/updater/tar_gz.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -114,6 +115,14 @@ TEST_F(TarGzTest, ReadsTheArchiveInWhateverPiecesItComes) {
     const auto archive = archive_of({"program"});
     for (const std::size_t piece : {std::size_t{1}, std::size_t{511}, archive.size()})
         EXPECT_TRUE(extract(archive, piece) == program) << piece;
+    // Why a cut archive is refused does not depend on its pieces either.
+    const auto cut = std::string_view(archive).substr(0, archive.size() / 2);
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{511}, cut.size()}) {
+        const auto refused = extract(cut, piece);
+        EXPECT_THAT(refused ? "accepted" : refused.error(),
+                    ::testing::StartsWith("the archive is cut short"))
+            << piece;
+    }
 }
 
 TEST_F(TarGzTest, StopsAtTheFirstErrorOfTheSink) {
