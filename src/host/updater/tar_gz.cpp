@@ -161,7 +161,10 @@ std::expected<void, std::string> extract_program(const ArchiveSource& tar_gz,
         // A warning too: a name that could not be read as written, or a header given up on.
         if (status != ARCHIVE_OK)
             return std::unexpected(failure(reader.get(), input));
-        if (static_cast<std::uint64_t>(archive_filter_bytes(reader.get(), 0)) > limit)
+        // Every entry's size, folders' too: moving past an entry unpacks what it says it holds.
+        const auto size = archive_entry_size(entry);
+        if (size < 0 || static_cast<std::uint64_t>(size) > limit ||
+            static_cast<std::uint64_t>(archive_filter_bytes(reader.get(), 0)) > limit)
             return std::unexpected(too_large(limit));
         // The real name: libarchive has applied any pax or GNU long name to it.
         const char* path = archive_entry_pathname(entry);
@@ -174,9 +177,6 @@ std::expected<void, std::string> extract_program(const ArchiveSource& tar_gz,
         if (found)
             return std::unexpected("the archive holds more than one file");
         found = true;
-        const auto size = archive_entry_size(entry);
-        if (size < 0 || static_cast<std::uint64_t>(size) > limit)
-            return std::unexpected(too_large(limit));
         if (auto passed = pass_on(reader.get(), input, name, static_cast<std::uint64_t>(size),
                                   limit, program);
             !passed)

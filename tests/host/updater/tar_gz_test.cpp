@@ -1,5 +1,6 @@
 #include "host/updater/tar_gz.hpp"
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -37,6 +38,19 @@ std::expected<std::string, std::string> extract(std::string_view archive,
     if (auto extracted = extract_program(source_of(archive, piece), gather); !extracted)
         return std::unexpected(extracted.error());
     return program;
+}
+
+/// `tar` with the header at `header` holding `value` in its field at `offset`, and the header's
+/// checksum made right again.
+void set_header_field(std::string& tar, std::size_t header, std::size_t offset,
+                      std::string_view value) {
+    tar.replace(header + offset, value.size(), value);
+    std::fill_n(tar.begin() + static_cast<std::ptrdiff_t>(header + 148), 8, ' ');
+    unsigned sum = 0;
+    for (std::size_t i = 0; i < 512; ++i)
+        sum += static_cast<unsigned char>(tar[header + i]);
+    const auto checksum = fmt::format("{:06o}", sum);
+    tar.replace(header + 148, 7, checksum + std::string(1, '\0'));
 }
 
 /// A script of 300 kB that gzip cannot squeeze into a single block.
@@ -184,6 +198,21 @@ TEST_F(TarGzTest, RefusesArchivesThatAreNotOneSafeProgram) {
              return archive_of({"program"}, {"--format=gnu", "--sparse"});
          },
          "the archive entry program is a sparse file"},
+        {"a folder entry declaring more than the bound",
+         [&] {
+             // GNU tar lists a folder's names in the folder's own entry when it keeps a snapshot.
+             const auto tar = dir_.path() / "update.tar";
+             testing::run_tool("tar", {"-cf", tar.string(), "--format=gnu", "--listed-incremental",
+                                       (dir_.path() / "snapshot").string(), "-C",
+                                       content_.string(), "bin"});
+             auto bytes = read_file(tar);
+             EXPECT_EQ(bytes[156], 'D');
+             set_header_field(bytes, 0, 124, "77777777777");
+             write_file(tar, bytes);
+             testing::run_tool("gzip", {"-nf", tar.string()});
+             return read_file(archive_);
+         },
+         "the archive unpacks to more than 1073741824 bytes"},
         {"a tar without gzip",
          [&] {
              testing::run_tool("tar", {"-cf", archive_.string(), "-C", content_.string(),
