@@ -192,10 +192,11 @@ struct PaxRecords {
     std::optional<std::uint64_t> size;
 };
 
-/// The records of a pax body ("LENGTH KEY=VALUE\n" each, up to its first NUL), or nothing when
-/// they hold anything the walker does not judge.
+/// The records of a pax body ("LENGTH KEY=VALUE\n" each), or nothing when they hold anything the
+/// walker does not judge.
 std::optional<PaxRecords> pax_records(std::string_view body) {
-    body = until_nul(body);
+    if (body.find('\0') != std::string_view::npos)
+        return std::nullopt;  // where a NUL ends the records, readers differ
     PaxRecords records;
     while (!body.empty()) {
         const auto blank = body.find(' ');
