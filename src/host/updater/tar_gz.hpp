@@ -24,9 +24,9 @@ using ProgramSink = std::function<std::expected<void, std::string>(std::string_v
 /// its end marker, handing the contents of its only regular file to `program` as they come; at
 /// most a few blocks of either stream are held at a time. Names are judged as the pax or GNU
 /// headers give them. Folders are passed over; links, devices, other special entries, sparse
-/// files, absolute names, ".." components, a second file, a file larger than `limit` or an
-/// unpacked stream beyond it, and a damaged archive are errors, which may come after part of the
-/// program has been handed over.
+/// files, absolute names, ".." components, a second file, an entry declaring more than `limit`
+/// bytes or an unpacked stream beyond it, and a damaged archive are errors, which may come after
+/// part of the program has been handed over.
 std::expected<void, std::string> extract_program(const ArchiveSource& tar_gz,
                                                  const ProgramSink& program,
                                                  std::uint64_t limit = MAX_UNPACKED_BYTES);
