@@ -64,10 +64,9 @@ class UpdateCheckTest : public ::testing::Test {
     }
 
     /// The archive of the new program, signed as the release `version` for `target`.
-    std::string pack_and_sign(std::string_view version, std::string_view target = UPDATER_TARGET,
-                              bool legacy = false) {
+    std::string pack_and_sign(std::string_view version, std::string_view target = UPDATER_TARGET) {
         testing::make_tar_gz(archive_, content_, {"tolvane-diagnostic"});
-        return key_.sign(archive_, testing::release_comment(version, target), legacy);
+        return key_.sign(archive_, testing::release_comment(version, target));
     }
 
     /// Puts a manifest offering the archive on the server; unless a signature is given, the new
@@ -294,13 +293,8 @@ TEST_F(UpdateCheckTest, EndsWithTheStepsWarningOnEveryFailure) {
          },
          {std::string(INSTALLING),
           "updater: install failed (the signature's trusted comment names no version)"}},
-        {"an empty program, correctly signed",
-         [&] {
-             write_file(content_ / "tolvane-diagnostic", "");
-             publish("0.0.11");
-             return url("latest.json");
-         },
-         {std::string(INSTALLING), "updater: install failed (the new program is empty)"}},
+        // The unpacked program is judged before it replaces the old one; the judge's own cases
+        // are its unit test's.
         {"a text file, correctly signed",
          [&] {
              write_file(content_ / "tolvane-diagnostic", "release notes, not a program\n");
@@ -309,33 +303,6 @@ TEST_F(UpdateCheckTest, EndsWithTheStepsWarningOnEveryFailure) {
          },
          {std::string(INSTALLING),
           "updater: install failed (the new program is neither an ELF program nor a script)"}},
-        {"only an ELF header, correctly signed",
-         [&] {
-             write_file(content_ / "tolvane-diagnostic",
-                        read_file(UPDATE_RESTART_PROBE).substr(0, 64));
-             publish("0.0.11");
-             return url("latest.json");
-         },
-         {std::string(INSTALLING),
-          "updater: install failed (the new program's program-header table lies outside the "
-          "file)"}},
-        {"a program cut off at 4 KiB, correctly signed",
-         [&] {
-             write_file(content_ / "tolvane-diagnostic",
-                        read_file(UPDATE_RESTART_PROBE).substr(0, 4096));
-             publish("0.0.11");
-             return url("latest.json");
-         },
-         {std::string(INSTALLING),
-          "updater: install failed (the new program's loadable segment of "}},
-        {"only #!, correctly signed",
-         [&] {
-             write_file(content_ / "tolvane-diagnostic", "#!");
-             publish("0.0.11");
-             return url("latest.json");
-         },
-         {std::string(INSTALLING),
-          "updater: install failed (the new program is a script that names no interpreter)"}},
         {"a signed archive holding a link",
          [&] {
              fs::remove(content_ / "tolvane-diagnostic");
@@ -365,14 +332,37 @@ TEST_F(UpdateCheckTest, EndsWithTheStepsWarningOnEveryFailure) {
 
 TEST_F(UpdateCheckTest, InstallsASignedNewerBuildAndRestarts) {
     const std::string elf_program = read_file(UPDATE_RESTART_PROBE);
+    const auto tar_as = [this](std::vector<std::string> options) {
+        return [this, options] {
+            testing::make_tar_gz(archive_, content_, {"tolvane-diagnostic"}, options);
+        };
+    };
+    const auto deep_in_a_folder = [this] {
+        // With the folder, the program's name passes the 100 bytes a plain tar header holds.
+        const std::string folder =
+            "a-release-folder-whose-name-is-long-enough/to-need-a-gnu-long-name-entry-before-the-"
+            "program-s-own-header";
+        fs::create_directories(content_ / folder);
+        fs::rename(content_ / "tolvane-diagnostic", content_ / folder / "tolvane-diagnostic");
+        testing::make_tar_gz(archive_, content_, {folder}, {"--format=gnu"});
+        ASSERT_GT((folder + "/tolvane-diagnostic").size(), 100u);
+    };
+    const auto two_members = [this] {
+        testing::make_two_member_tar_gz(archive_, content_, {"tolvane-diagnostic"});
+    };
     const struct {
         const char* name;
         std::string_view program;
         bool legacy;
+        std::function<void()> pack;
     } cases[] = {
-        {"a script, prehashed signature", testing::NEW_PROGRAM, false},
-        {"a script, legacy signature", testing::NEW_PROGRAM, true},
-        {"a program of this machine", elf_program, false},
+        {"a script, prehashed signature", testing::NEW_PROGRAM, false, tar_as({})},
+        {"a script, legacy signature", testing::NEW_PROGRAM, true, tar_as({})},
+        {"a program of this machine", elf_program, false, tar_as({})},
+        {"a ustar archive", elf_program, false, tar_as({"--format=ustar"})},
+        {"a GNU tar archive with a long name", elf_program, false, deep_in_a_folder},
+        {"a pax archive", elf_program, false, tar_as({"--format=posix"})},
+        {"a gzip file of two members", elf_program, false, two_members},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -380,7 +370,9 @@ TEST_F(UpdateCheckTest, InstallsASignedNewerBuildAndRestarts) {
         app_->restarts = 0;
         write_file(content_ / "tolvane-diagnostic", c.program);
         testing::LogCapture logs("tolvane_diagnostic_lib=trace");
-        publish("0.0.11", UPDATER_TARGET, pack_and_sign("0.0.11", UPDATER_TARGET, c.legacy));
+        c.pack();
+        publish("0.0.11", UPDATER_TARGET,
+                key_.sign(archive_, testing::release_comment("0.0.11", UPDATER_TARGET), c.legacy));
         check(server_.url("latest.json"));
 
         EXPECT_THAT(logs.messages(),

@@ -19,6 +19,7 @@
 
 #include "host/updater/temporary_file.hpp"
 #include "log/log.hpp"
+#include "platform/unique_fd.hpp"
 
 namespace tolvane::host::updater {
 namespace {
@@ -33,15 +34,6 @@ using Folder = std::unique_ptr<DIR, CloseFolder>;
 bool same_file(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
-
-/// A descriptor closed when it goes out of scope, releasing its lock.
-struct Descriptor {
-    int fd;
-    ~Descriptor() {
-        if (fd >= 0)
-            close(fd);
-    }
-};
 
 /// Removes `name` from `folder` when it is a regular file that nobody holds locked; gives its size
 /// when it did, nothing when the file is not one to remove (in use, gone, not a regular file, or
@@ -58,17 +50,18 @@ Outcome remove_if_unheld(int folder, const char* name) {
         return errno == ENOENT ? kept : error("stat");
     if (!S_ISREG(seen.st_mode))
         return kept;
-    // No following a link, and no waiting on a FIFO slipped in since the look above.
-    const Descriptor file{
-        openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
-    if (file.fd < 0)
+    // No following a link, and no waiting on a FIFO slipped in since the look above. Closing the
+    // descriptor releases the lock.
+    const platform::UniqueFd file(
+        openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!file.open())
         return errno == ENOENT || errno == ELOOP ? kept : error("open");
     struct stat opened {};
-    if (fstat(file.fd, &opened) != 0)
+    if (fstat(file.get(), &opened) != 0)
         return error("fstat");
     if (!same_file(seen, opened))
         return kept;
-    if (flock(file.fd, LOCK_EX | LOCK_NB) != 0)
+    if (flock(file.get(), LOCK_EX | LOCK_NB) != 0)
         return errno == EWOULDBLOCK ? kept : error("flock");
     // With the lock held, the name must still be this file: only that file is removed.
     struct stat named {};

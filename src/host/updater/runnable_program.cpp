@@ -89,9 +89,16 @@ std::expected<ElfIdentity, std::string> reference_identity(const std::filesystem
     return *identity;
 }
 
-bool exists(const std::string& path) {
+/// Whether exec could start `path` as an interpreter: an executable regular file.
+bool is_executable_file(const std::string& path) {
     struct stat status {};
-    return stat(path.c_str(), &status) == 0;
+    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+           faccessat(AT_FDCWD, path.c_str(), X_OK, AT_EACCESS) == 0;
+}
+
+std::string not_executable(const std::string& interpreter) {
+    return fmt::format("the new program's interpreter {:?} is not an executable file here",
+                       interpreter);
 }
 
 /// The interpreter an ELF program names in the segment at `offset`, `size` bytes, NUL included.
@@ -104,9 +111,8 @@ std::expected<void, std::string> check_interpreter(const ElfBytes& elf, std::uin
     if (size > PATH_MAX || !named.ends_with('\0'))
         return std::unexpected("the new program names no usable interpreter");
     const std::string interpreter(named.substr(0, named.find('\0')));
-    if (!exists(interpreter))
-        return std::unexpected(
-            fmt::format("the new program's interpreter {:?} does not exist here", interpreter));
+    if (!is_executable_file(interpreter))
+        return std::unexpected(not_executable(interpreter));
     return {};
 }
 
@@ -176,11 +182,8 @@ std::expected<void, std::string> check_script(std::string_view program) {
     if (!interpreter.starts_with('/'))
         return std::unexpected(fmt::format(
             "the new program's interpreter {:?} is not named by an absolute path", interpreter));
-    struct stat status {};
-    if (stat(interpreter.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
-        faccessat(AT_FDCWD, interpreter.c_str(), X_OK, AT_EACCESS) != 0)
-        return std::unexpected(fmt::format(
-            "the new program's interpreter {:?} is not an executable file here", interpreter));
+    if (!is_executable_file(interpreter))
+        return std::unexpected(not_executable(interpreter));
     return {};
 }
 

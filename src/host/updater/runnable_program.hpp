@@ -12,7 +12,7 @@ namespace tolvane::host::updater {
 /// executable file here; or an ELF executable or position-independent executable of the class,
 /// byte order and machine of `reference` (the running program by default) whose program-header
 /// table and loadable segments lie inside the file and whose interpreter, when it names one,
-/// exists here. Refuses anything else, since exec would fail on it after the old program is
+/// is an executable file here. Refuses anything else, since exec would fail on it after the old program is
 /// gone. Reads only the parts of `program` it checks, so a mapped file costs little.
 /// Guards against broken releases, not hostile ones: the file is not fully validated.
 std::expected<void, std::string> check_runnable(

@@ -1,147 +1,71 @@
 #include "host/updater/tar_gz.hpp"
 
+#include <archive.h>
+#include <archive_entry.h>
 #include <fmt/format.h>
-#include <zlib.h>
 
+#include <cerrno>
 #include <algorithm>
 #include <cstdint>
 #include <memory>
-#include <optional>
 
 namespace tolvane::host::updater {
 namespace {
 
-constexpr std::size_t BLOCK = 512;
-/// How much of the compressed and of the unpacked stream is held at a time.
+/// How much of the compressed stream is held at a time; libarchive holds about as much of the
+/// unpacked one.
 constexpr std::size_t PIECE = std::size_t{64} << 10;
 
-constexpr std::string_view INCOMPLETE = "the archive is not a complete gzip stream";
+constexpr std::string_view GZIP_MAGIC = "\x1f\x8b";
 
-/// The unpacked bytes of a gzip stream, pulled piece by piece from its source.
-class GunzipStream {
-  public:
-    explicit GunzipStream(const ArchiveSource& source) : source_(source) {}
-    ~GunzipStream() {
-        if (started_)
-            inflateEnd(&stream_);
-    }
-    GunzipStream(const GunzipStream&) = delete;
-    GunzipStream& operator=(const GunzipStream&) = delete;
+struct FreeArchive {
+    void operator()(archive* reader) const { archive_read_free(reader); }
+};
+using Reader = std::unique_ptr<archive, FreeArchive>;
 
-    /// Fills `out` as far as the stream goes: how many bytes, fewer only at its end.
-    std::expected<std::size_t, std::string> read(std::span<char> out) {
-        std::size_t filled = 0;
-        while (filled < out.size()) {
-            const auto got = read_some(out.subspan(filled));
-            if (!got)
-                return got;
-            if (*got == 0)
-                break;
-            filled += *got;
-        }
-        return filled;
-    }
-
-  private:
-    /// Some of the next bytes, none only at the stream's end.
-    std::expected<std::size_t, std::string> read_some(std::span<char> out) {
-        if (ended_)
-            return 0;
-        if (!started_) {
-            if (inflateInit2(&stream_, 16 + MAX_WBITS) != Z_OK)
-                return std::unexpected("cannot start gzip decompression");
-            started_ = true;
-        }
-        // One byte past the bound is enough to tell that the stream goes beyond it.
-        const std::size_t room = std::min(out.size(), MAX_UNPACKED_BYTES - unpacked_ + 1);
-        stream_.next_out = reinterpret_cast<Bytef*>(out.data());
-        stream_.avail_out = static_cast<uInt>(room);
-        while (true) {
-            if (stream_.avail_in == 0 && !source_ended_) {
-                const auto got = source_(std::span(input_.get(), PIECE));
-                if (!got)
-                    return std::unexpected(got.error());
-                source_ended_ = *got == 0;
-                stream_.next_in = reinterpret_cast<Bytef*>(input_.get());
-                stream_.avail_in = static_cast<uInt>(*got);
-            }
-            const int status = inflate(&stream_, Z_NO_FLUSH);
-            const std::size_t produced = room - stream_.avail_out;
-            if (status != Z_OK && status != Z_BUF_ERROR && status != Z_STREAM_END)
-                return std::unexpected(std::string(INCOMPLETE));
-            ended_ = status == Z_STREAM_END;
-            if (produced > 0 || ended_)
-                return count(produced);
-            if (source_ended_ && stream_.avail_in == 0)
-                return std::unexpected(std::string(INCOMPLETE));
-        }
-    }
-
-    std::expected<std::size_t, std::string> count(std::size_t produced) {
-        unpacked_ += produced;
-        if (unpacked_ > MAX_UNPACKED_BYTES)
-            return std::unexpected(
-                fmt::format("the archive unpacks to more than {} bytes", MAX_UNPACKED_BYTES));
-        return produced;
-    }
-
-    const ArchiveSource& source_;
-    z_stream stream_{};
-    bool started_ = false;
-    bool source_ended_ = false;
-    bool ended_ = false;
-    std::size_t unpacked_ = 0;
+/// The compressed stream as libarchive pulls it, piece by piece, from the source.
+struct Input {
+    const ArchiveSource& source;
     // Not value-initialised: filling it with zeros on every archive costs more than reading it.
-    std::unique_ptr<char[]> input_{new char[PIECE]};
+    std::unique_ptr<char[]> piece{new char[PIECE]};
+    std::string source_error;
+    std::string first_bytes;  // as many as tell gzip by its magic number
+    bool ended = false;
 };
 
-/// A NUL-terminated field of a header.
-std::string_view field(std::string_view header, std::size_t offset, std::size_t length) {
-    const auto text = header.substr(offset, length);
-    return text.substr(0, text.find('\0'));
-}
-
-/// An octal number field, padded with blanks or NULs.
-std::optional<std::uint64_t> octal(std::string_view header, std::size_t offset,
-                                   std::size_t length) {
-    const auto text = header.substr(offset, length);
-    std::uint64_t value = 0;
-    bool digits = false;
-    for (const char c : text) {
-        if (c >= '0' && c <= '7') {
-            if (value > (UINT64_MAX >> 3))
-                return std::nullopt;
-            value = value * 8 + static_cast<std::uint64_t>(c - '0');
-            digits = true;
-        } else if (c == ' ' || c == '\0') {
-            if (digits)
-                break;
-        } else {
-            return std::nullopt;  // also the base-256 form, only used beyond 8 GiB
-        }
+la_ssize_t read_piece(archive* reader, void* data, const void** buffer) {
+    auto& input = *static_cast<Input*>(data);
+    const auto got = input.source(std::span(input.piece.get(), PIECE));
+    if (!got) {
+        input.source_error = got.error();
+        archive_set_error(reader, EIO, "%s", got.error().c_str());
+        return -1;
     }
-    if (!digits)
-        return std::nullopt;
-    return value;
+    const auto wanted = GZIP_MAGIC.size() - input.first_bytes.size();
+    input.first_bytes.append(input.piece.get(), std::min(wanted, *got));
+    input.ended = *got == 0;
+    *buffer = input.piece.get();
+    return static_cast<la_ssize_t>(*got);
 }
 
-bool checksum_matches(std::string_view header) {
-    const auto stored = octal(header, 148, 8);
-    std::uint64_t sum = 0;
-    for (std::size_t i = 0; i < BLOCK; ++i) {
-        const bool in_checksum = i >= 148 && i < 156;
-        sum += in_checksum ? ' ' : static_cast<unsigned char>(header[i]);
-    }
-    return stored && *stored == sum;
+/// Why reading stopped, in words: the source's own error, or what became of the stream.
+std::string failure(archive* reader, const Input& input) {
+    if (!input.source_error.empty())
+        return input.source_error;
+    if (input.first_bytes != GZIP_MAGIC)
+        return "the archive is not gzip-compressed";
+    // libarchive names no kind of error, only words; a gzip trailer it misses goes without any.
+    const char* said = archive_error_string(reader);
+    if (said == nullptr)
+        return input.ended ? "the archive is cut short" : "the archive cannot be read";
+    const std::string_view reason = said;
+    if (reason.find("runcated") != std::string_view::npos)
+        return fmt::format("the archive is cut short ({})", reason);
+    return fmt::format("the archive cannot be read ({})", reason);
 }
 
-std::string entry_name(std::string_view header) {
-    const auto name = field(header, 0, 100);
-    // Only POSIX ustar keeps a name prefix there; GNU headers use that room for other fields.
-    const auto prefix = header.substr(257, 6) == std::string_view("ustar\0", 6)
-                            ? field(header, 345, 155)
-                            : std::string_view();
-    return prefix.empty() ? std::string(name) : fmt::format("{}/{}", prefix, name);
+std::string too_large(std::uint64_t limit) {
+    return fmt::format("the archive unpacks to more than {} bytes", limit);
 }
 
 bool name_is_safe(std::string_view name) {
@@ -158,81 +82,105 @@ bool name_is_safe(std::string_view name) {
     return true;
 }
 
-/// Hands the next `size` bytes of `stream` to `sink` piece by piece, through `buffer`; `what`
-/// names the entry for the error when the stream ends first.
-std::expected<void, std::string> pass_on(GunzipStream& stream, std::uint64_t size,
-                                         std::span<char> buffer, const ProgramSink& sink,
-                                         std::string_view what) {
-    while (size > 0) {
-        const auto piece =
-            buffer.first(static_cast<std::size_t>(std::min<std::uint64_t>(size, buffer.size())));
-        const auto got = stream.read(piece);
-        if (!got)
-            return std::unexpected(got.error());
-        if (*got < piece.size())
-            return std::unexpected(fmt::format("the archive entry {} is cut short", what));
-        if (sink) {
-            if (auto taken = sink(std::string_view(piece.data(), piece.size())); !taken)
-                return taken;
-        }
-        size -= piece.size();
+/// What an entry is to the updater.
+enum class Kind { program, folder };
+
+std::expected<Kind, std::string> judge(archive_entry* entry, std::string_view name) {
+    if (!name_is_safe(name))
+        return std::unexpected(fmt::format("the archive entry {} leaves its folder", name));
+    // A hard link carrying data in a pax archive reads as a regular file, so its link comes first.
+    if (archive_entry_hardlink(entry) != nullptr || archive_entry_filetype(entry) == AE_IFLNK)
+        return std::unexpected(fmt::format("the archive entry {} is a link", name));
+    switch (archive_entry_filetype(entry)) {
+        case AE_IFREG:
+            return Kind::program;
+        case AE_IFDIR:
+            return Kind::folder;
+        default:
+            return std::unexpected(
+                fmt::format("the archive entry {} is not a regular file or a folder", name));
     }
+}
+
+/// Hands the current entry's bytes to `program`; they must add up to the entry's size, which
+/// they do not when the entry is a sparse file with holes.
+std::expected<void, std::string> pass_on(archive* reader, const Input& input,
+                                         std::string_view name, std::uint64_t size,
+                                         std::uint64_t limit, const ProgramSink& program) {
+    std::uint64_t handed = 0;
+    while (true) {
+        const void* bytes = nullptr;
+        std::size_t length = 0;
+        la_int64_t offset = 0;  // where the block belongs: holes only show in the sum
+        const int status = archive_read_data_block(reader, &bytes, &length, &offset);
+        if (status == ARCHIVE_EOF)
+            break;
+        if (status != ARCHIVE_OK)
+            return std::unexpected(failure(reader, input));
+        handed += length;
+        // Where this block starts in the unpacked stream, plus the block.
+        if (static_cast<std::uint64_t>(archive_filter_bytes(reader, 0)) + length > limit)
+            return std::unexpected(too_large(limit));
+        if (auto taken = program(std::string_view(static_cast<const char*>(bytes), length));
+            !taken)
+            return taken;
+    }
+    if (handed != size)
+        return std::unexpected(fmt::format("the archive entry {} is a sparse file", name));
     return {};
 }
 
 }  // namespace
 
 std::expected<void, std::string> extract_program(const ArchiveSource& tar_gz,
-                                                 const ProgramSink& program) {
-    GunzipStream stream(tar_gz);
-    const std::unique_ptr<char[]> buffer(new char[PIECE]);
-    const std::span<char> pieces(buffer.get(), PIECE);
+                                                 const ProgramSink& program, std::uint64_t limit) {
+    const Reader reader(archive_read_new());
+    if (!reader)
+        return std::unexpected("cannot start reading the archive");
+    // Only what the standard tools write for a .tar.gz: ustar, pax and GNU tar, in gzip.
+    if (archive_read_support_filter_gzip(reader.get()) != ARCHIVE_OK ||
+        archive_read_support_format_tar(reader.get()) != ARCHIVE_OK)
+        return std::unexpected(fmt::format("cannot start reading the archive: {}",
+                                           archive_error_string(reader.get())));
+    Input input{.source = tar_gz};
+    if (archive_read_open(reader.get(), &input, nullptr, read_piece, nullptr) != ARCHIVE_OK)
+        return std::unexpected(failure(reader.get(), input));
+    // The raw stream and one gzip layer: a tar without gzip, or gzip in gzip, is not a release.
+    if (archive_filter_count(reader.get()) != 2 ||
+        archive_filter_code(reader.get(), 0) != ARCHIVE_FILTER_GZIP)
+        return std::unexpected("the archive is not gzip-compressed");
+
     bool found = false;
     while (true) {
-        char block[BLOCK];
-        const auto got = stream.read(block);
-        if (!got)
-            return std::unexpected(got.error());
-        if (*got < BLOCK)
-            return std::unexpected("the archive ends without its end marker");
-        const std::string_view header(block, BLOCK);
-        if (header.find_first_not_of('\0') == std::string_view::npos)
+        archive_entry* entry = nullptr;
+        const int status = archive_read_next_header(reader.get(), &entry);
+        if (status == ARCHIVE_EOF)
             break;
-        if (!checksum_matches(header))
+        if (status == ARCHIVE_RETRY)
             return std::unexpected("the archive has a damaged header");
-        const auto name = entry_name(header);
-        const auto size = octal(header, 124, 12);
-        if (!size)
-            return std::unexpected(fmt::format("the archive entry {} has no valid size", name));
-        if (!name_is_safe(name))
-            return std::unexpected(fmt::format("the archive entry {} leaves its folder", name));
-
-        const char type = header[156];
-        const bool regular = type == '0' || type == '\0' || type == '7';
-        if (regular) {
-            if (found)
-                return std::unexpected("the archive holds more than one file");
-            found = true;
-        } else if (type == '1' || type == '2') {
-            return std::unexpected(fmt::format("the archive entry {} is a link", name));
-        } else if (type != '5') {
-            return std::unexpected(
-                fmt::format("the archive entry {} has the unsupported type '{}'", name, type));
-        }
-        const std::uint64_t padding = (BLOCK - *size % BLOCK) % BLOCK;
-        if (auto passed = pass_on(stream, *size, pieces, regular ? program : ProgramSink(), name);
+        // A warning too: a name that could not be read as written, or a header given up on.
+        if (status != ARCHIVE_OK)
+            return std::unexpected(failure(reader.get(), input));
+        // Every entry's size, folders' too: moving past an entry unpacks what it says it holds.
+        const auto size = archive_entry_size(entry);
+        if (size < 0 || static_cast<std::uint64_t>(size) > limit ||
+            static_cast<std::uint64_t>(archive_filter_bytes(reader.get(), 0)) > limit)
+            return std::unexpected(too_large(limit));
+        // The real name: libarchive has applied any pax or GNU long name to it.
+        const char* path = archive_entry_pathname(entry);
+        const std::string name = path != nullptr ? path : "";
+        const auto kind = judge(entry, name);
+        if (!kind)
+            return std::unexpected(kind.error());
+        if (*kind == Kind::folder)
+            continue;
+        if (found)
+            return std::unexpected("the archive holds more than one file");
+        found = true;
+        if (auto passed = pass_on(reader.get(), input, name, static_cast<std::uint64_t>(size),
+                                  limit, program);
             !passed)
             return passed;
-        if (auto skipped = pass_on(stream, padding, pieces, {}, name); !skipped)
-            return skipped;
-    }
-    // The rest is read too, so a stream that breaks off after the end marker is refused.
-    while (true) {
-        const auto got = stream.read(pieces);
-        if (!got)
-            return std::unexpected(got.error());
-        if (*got < pieces.size())
-            break;
     }
     if (!found)
         return std::unexpected("the archive holds no program");

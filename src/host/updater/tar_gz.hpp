@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <span>
@@ -19,12 +20,15 @@ using ArchiveSource = std::function<std::expected<std::size_t, std::string>(std:
 /// Takes the next piece of the program; an error ends the reading with that error.
 using ProgramSink = std::function<std::expected<void, std::string>(std::string_view)>;
 
-/// Reads the archive once, in blocks, handing the contents of its only regular file to
-/// `program` as they come; at most a block of either stream is held at a time. Folders are
-/// passed over; links, devices, other special entries, absolute names, ".." components, a second
-/// file, more than MAX_UNPACKED_BYTES unpacked or a damaged archive are errors, which may come
-/// after part of the program has been handed over.
+/// Reads the archive (ustar, pax or GNU tar in one or more gzip members) once, in blocks, up to
+/// its end marker, handing the contents of its only regular file to `program` as they come; at
+/// most a few blocks of either stream are held at a time. Names are judged as the pax or GNU
+/// headers give them. Folders are passed over; links, devices, other special entries, sparse
+/// files, absolute names, ".." components, a second file, an entry declaring more than `limit`
+/// bytes or an unpacked stream beyond it, and a damaged archive are errors, which may come after
+/// part of the program has been handed over.
 std::expected<void, std::string> extract_program(const ArchiveSource& tar_gz,
-                                                 const ProgramSink& program);
+                                                 const ProgramSink& program,
+                                                 std::uint64_t limit = MAX_UNPACKED_BYTES);
 
 }  // namespace tolvane::host::updater

@@ -8,10 +8,10 @@ namespace tolvane::host::updater {
 namespace {
 
 TEST(ReleaseComment, MustNameTheOfferedVersionAndTargetOnce) {
-    const auto offered = *config::SemanticVersion::parse("1.2.3+build.7");
     const struct {
         std::string_view comment;
         std::optional<std::string_view> error;  // nothing: accepted
+        std::string_view offered = "1.2.3+build.7";
     } cases[] = {
         {"version:1.2.3+build.7 target:darwin-universal", {}},
         {"timestamp:1765000000\tfile:update.tar.gz target:darwin-universal version:1.2.3+build.7",
@@ -20,6 +20,11 @@ TEST(ReleaseComment, MustNameTheOfferedVersionAndTargetOnce) {
          "the signed build is version 1.2.3+build.6, not the offered 1.2.3+build.7"},
         {"version:1.2.2 target:darwin-universal",
          "the signed build is version 1.2.2, not the offered 1.2.3+build.7"},
+        // A signed version that merely begins with the offered one is another release.
+        {"version:1.2.3+build.70 target:darwin-universal",
+         "the signed build is version 1.2.3+build.70, not the offered 1.2.3+build.7"},
+        {"version:1.2.3-rc.1 target:darwin-universal",
+         "the signed build is version 1.2.3-rc.1, not the offered 1.2.3", "1.2.3"},
         {"version:1.2.3+build.7 target:linux-x86_64",
          "the signed build is for the target linux-x86_64, not darwin-universal"},
         {"version:1.2.3+build.7 target:darwin-universal2",
@@ -38,7 +43,8 @@ TEST(ReleaseComment, MustNameTheOfferedVersionAndTargetOnce) {
          "the signature's trusted comment names no version"},
     };
     for (const auto& c : cases) {
-        const auto checked = check_release_comment(c.comment, offered, "darwin-universal");
+        const auto checked = check_release_comment(
+            c.comment, *config::SemanticVersion::parse(c.offered), "darwin-universal");
         if (!c.error) {
             EXPECT_TRUE(checked) << c.comment << ": " << checked.error();
         } else {

@@ -56,10 +56,27 @@ std::string release_comment(std::string_view version, std::string_view target) {
 }
 
 void make_tar_gz(const std::filesystem::path& archive, const std::filesystem::path& folder,
-                 const std::vector<std::string>& entries) {
+                 const std::vector<std::string>& entries,
+                 const std::vector<std::string>& options) {
     std::vector<std::string> args{"-czPf", archive.string(), "-C", folder.string()};
+    args.insert(args.end(), options.begin(), options.end());
     args.insert(args.end(), entries.begin(), entries.end());
     run_tool("tar", args);
+}
+
+void make_two_member_tar_gz(const std::filesystem::path& archive,
+                            const std::filesystem::path& folder,
+                            const std::vector<std::string>& entries) {
+    constexpr std::string_view SCRIPT = R"sh(archive=$1 folder=$2; shift 2
+tar -cPf "$archive.tar" -C "$folder" "$@" &&
+half=$(( $(stat -c %s "$archive.tar") / 2 )) &&
+head -c "$half" "$archive.tar" | gzip -n >"$archive" &&
+tail -c +"$((half + 1))" "$archive.tar" | gzip -n >>"$archive" &&
+rm "$archive.tar")sh";
+    std::vector<std::string> args{"-c", std::string(SCRIPT), "sh", archive.string(),
+                                  folder.string()};
+    args.insert(args.end(), entries.begin(), entries.end());
+    run_tool("sh", args);
 }
 
 UpdateServer::UpdateServer(const std::filesystem::path& folder)

@@ -38,10 +38,18 @@ class MinisignKey {
 /// The trusted comment that names the release a signed archive holds.
 std::string release_comment(std::string_view version, std::string_view target);
 
-/// `tar -czf archive -C folder entries...`: entries are kept as tar stores them (-P keeps
-/// absolute names and "..").
+/// `tar -czf archive -C folder options... entries...`: entries are kept as tar stores them (-P
+/// keeps absolute names and "..").
 void make_tar_gz(const std::filesystem::path& archive, const std::filesystem::path& folder,
-                 const std::vector<std::string>& entries);
+                 const std::vector<std::string>& entries,
+                 const std::vector<std::string>& options = {});
+
+/// As make_tar_gz, but the tar stream is cut in the middle (inside the file's bytes, when the
+/// file is most of the archive) and each half compressed on its own, giving a gzip file of two
+/// members, as `cat a.gz b.gz` does.
+void make_two_member_tar_gz(const std::filesystem::path& archive,
+                            const std::filesystem::path& folder,
+                            const std::vector<std::string>& entries);
 
 /// A script that writes its process id into the file named by UPDATE_MARKER: the "new program".
 inline constexpr std::string_view NEW_PROGRAM = "#!/bin/sh\necho \"$$\" > \"$UPDATE_MARKER\"\n";
