@@ -49,8 +49,7 @@ TEST_F(FileText, AKernelFileThatGivesNoSizeIsReadToItsEndPastTheFirstReads) {
     const std::string argument(20000, 'x');
     const testing::ChildProcess shell({"/bin/sh", "-c", "read line", "sh", argument}, {},
                                       {.input = true});
-    const std::filesystem::path command_line =
-        "/proc/" + std::to_string(shell.pid()) + "/cmdline";
+    const std::filesystem::path command_line = "/proc/" + std::to_string(shell.pid()) + "/cmdline";
     ASSERT_EQ(std::filesystem::file_size(command_line), 0u);
     // Until the shell has started, the command line is the test's own.
     ASSERT_TRUE(testing::eventually(

@@ -50,9 +50,8 @@ RecentLines recent_lines(std::string_view tail, bool starts_the_log) {
 /// is not UTF-8.
 std::optional<std::string> read_recent_log_text(const std::filesystem::path& log_file,
                                                 platform::ReadBounds bounds) {
-    const auto tail = platform::read_file_tail(log_file, bounds, [](std::string_view held) {
-        return recent_lines(held, false).complete;
-    });
+    const auto tail = platform::read_file_tail(
+        log_file, bounds, [](std::string_view held) { return recent_lines(held, false).complete; });
     if (!tail)
         return std::nullopt;
     const RecentLines recent = recent_lines(tail->bytes, tail->whole);
