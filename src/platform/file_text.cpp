@@ -37,6 +37,21 @@ std::size_t block_size(const ReadBounds& bounds) {
     return std::max<std::size_t>(bounds.block, 1);
 }
 
+/// What a head's first read asks for when the file system gives no size (kernel files).
+constexpr std::size_t SMALL_FIRST_READ = 4096;
+
+/// Appends what one read of up to `count` bytes gives to `bytes`, without filling the room for
+/// it first; the count read, 0 at the end, nothing on an error.
+std::optional<std::size_t> append_read(int fd, std::string& bytes, std::size_t count) {
+    const std::size_t held = bytes.size();
+    std::optional<std::size_t> got;
+    bytes.resize_and_overwrite(held + count, [&](char* data, std::size_t) {
+        got = read_some(fd, data + held, count);
+        return held + got.value_or(0);
+    });
+    return got;
+}
+
 }  // namespace
 
 std::optional<std::string> read_file_text(const std::filesystem::path& path, std::size_t limit) {
@@ -51,22 +66,25 @@ std::optional<FilePart> read_file_head(const std::filesystem::path& path, ReadBo
     auto file = open_regular_file(path);
     if (!file)
         return std::nullopt;
-    // Kernel files report size 0, so read to the end rather than to the size.
+    // Small files are the common case (down to each process's name), so the first read asks for
+    // the file's size and one byte more, leaving room for the read that sees the end; kernel
+    // files report size 0 and start small. Reads then double, up to a block at a time.
     FilePart head;
+    std::size_t wanted = file->size > 0 ? file->size + 1 : SMALL_FIRST_READ;
     while (head.bytes.size() < bounds.limit) {
-        const std::size_t held = head.bytes.size();
-        head.bytes.resize(held + std::min(block_size(bounds), bounds.limit - held));
-        const auto got =
-            read_some(file->fd.get(), head.bytes.data() + held, head.bytes.size() - held);
+        const std::size_t count =
+            std::min({wanted, block_size(bounds), bounds.limit - head.bytes.size()});
+        const auto got = append_read(file->fd.get(), head.bytes, count);
         if (!got)
             return std::nullopt;
-        head.bytes.resize(held + *got);
         if (*got == 0) {
             head.whole = true;
             return head;
         }
         if (enough && enough(head.bytes))
             return head;
+        // A short read leaves room for the next; a full one asks for as much as is held.
+        wanted = *got < count ? count - *got : head.bytes.size();
     }
     // At the limit: whole only when nothing follows.
     char next = 0;

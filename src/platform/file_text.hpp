@@ -18,7 +18,7 @@ inline constexpr std::size_t FILE_TEXT_LIMIT = std::size_t{16} << 20;
 /// How much a read may hold, and in what steps it reads.
 struct ReadBounds {
     std::size_t limit = FILE_TEXT_LIMIT;
-    std::size_t block = 65536;  // 0 reads as 1
+    std::size_t block = 65536;  // the largest step; 0 reads as 1
 };
 
 /// A part of a file.
@@ -37,8 +37,9 @@ using EnoughRead = std::function<bool(std::string_view held)>;
 std::optional<std::string> read_file_text(const std::filesystem::path& path,
                                           std::size_t limit = FILE_TEXT_LIMIT);
 
-/// The file's start, read block by block until the file ends, `enough` holds, or `bounds.limit`
-/// bytes are held; fails as `read_file_text` does for a file that cannot be read.
+/// The file's start, read in steps that start at the file's size (small for a kernel file, which
+/// has none) and grow up to a block, until the file ends, `enough` holds after a step, or
+/// `bounds.limit` bytes are held; fails as `read_file_text` does for a file that cannot be read.
 std::optional<FilePart> read_file_head(const std::filesystem::path& path, ReadBounds bounds,
                                        const EnoughRead& enough = {});
 

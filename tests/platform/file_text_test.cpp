@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
+#include "support/child_process.hpp"
 #include "support/files.hpp"
 #include "support/scoped_env.hpp"
+#include "support/wait.hpp"
 
 namespace tolvane::platform {
 namespace {
@@ -31,6 +34,28 @@ TEST_F(FileText, AWholeFileUpToTheLimitAndNothingPastIt) {
 TEST_F(FileText, APathHoldingANulReadsNothingRatherThanTheFileBeforeIt) {
     file("text");
     EXPECT_EQ(read_file_text(dir_.path().string() + std::string("/file\0.ppd", 10)), std::nullopt);
+}
+
+TEST_F(FileText, ASmallFileCostsRoomForItselfNotForABlock) {
+    // Every process's name is read this way, so room for a block per read adds up.
+    for (const std::filesystem::path& path : {file("0123456789"), {"/proc/self/comm"}}) {
+        const auto text = read_file_text(path);
+        ASSERT_TRUE(text.has_value()) << path;
+        EXPECT_LE(text->capacity(), 4096u) << path;
+    }
+}
+
+TEST_F(FileText, AKernelFileThatGivesNoSizeIsReadToItsEndPastTheFirstReads) {
+    const std::string argument(20000, 'x');
+    const testing::ChildProcess shell({"/bin/sh", "-c", "read line", "sh", argument}, {},
+                                      {.input = true});
+    const std::filesystem::path command_line = "/proc/" + std::to_string(shell.pid()) + "/cmdline";
+    ASSERT_EQ(std::filesystem::file_size(command_line), 0u);
+    // Until the shell has started, the command line is the test's own.
+    ASSERT_TRUE(testing::eventually(
+        [&] { return read_file_text(command_line).value_or("").starts_with("/bin/sh"); }));
+    EXPECT_EQ(read_file_text(command_line),
+              std::string("/bin/sh\0-c\0read line\0sh\0", 24) + argument + '\0');
 }
 
 TEST_F(FileText, TheHeadStopsOnceEnoughIsHeld) {

@@ -26,17 +26,10 @@ inline constexpr platform::ReadBounds LOG_TAIL_BOUNDS{.limit = std::size_t{1} <<
 std::optional<std::string_view> next_recent_cups_error(
     std::span<const std::string_view>& unexamined, std::size_t& lines_left);
 
-/// The problem lines among the last RECENT_LOG_LINES lines of the log text, newest first.
-std::vector<std::string> recent_cups_errors(std::string_view log_text);
-
-/// The text of the log's last RECENT_LOG_LINES lines; nothing when the log cannot be read or that
-/// text is not UTF-8. A log within `bounds.limit` is read and judged whole; of a larger one only
-/// the lines whose start was read count.
-std::optional<std::string> read_recent_log_text(const std::filesystem::path& log_file,
-                                                platform::ReadBounds bounds = LOG_TAIL_BOUNDS);
-
-/// The recent problem lines of the first log in `log_files` that reads as text; empty when none
-/// does.
+/// The problem lines among the last RECENT_LOG_LINES lines of the first log in `log_files` that
+/// reads as text, newest first; empty when none does. A log within `bounds.limit` is read and
+/// judged whole; of a larger one only the lines whose start was read count, and only they are
+/// judged.
 std::vector<std::string> read_recent_cups_errors(std::span<const std::filesystem::path> log_files,
                                                  platform::ReadBounds bounds = LOG_TAIL_BOUNDS);
 

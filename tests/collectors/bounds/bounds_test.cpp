@@ -56,10 +56,12 @@ void grow_to(const fs::path& path, std::uint64_t size) {
 }
 
 /// Grows a file from another thread as fast as it can, as `yes >> file` does, until stopped:
-/// holes of 16 MiB, each followed by a problem line, up to a cap that keeps a reader without a
-/// bound from taking the machine down.
+/// holes of 16 MiB, each followed by the same numbered problem lines, up to a cap that keeps a
+/// reader without a bound from taking the machine down.
 class GrowingFile {
   public:
+    static constexpr int LINES_PER_STEP = 25;  // more than a log's reader examines
+
     explicit GrowingFile(fs::path path) : path_(std::move(path)) {
         grow();
         writer_ = std::thread([this] {
@@ -72,12 +74,20 @@ class GrowingFile {
         writer_.join();
     }
 
+    static std::string line(int number) {
+        return "E [18/Dec/2026:03:00:00 +0000] growing error " + std::to_string(number);
+    }
+
   private:
     void grow() {
-        constexpr std::string_view line = "E [18/Dec/2026:03:00:00 +0000] growing error\n";
-        size_ += 16 << 20;
-        write_at(path_, size_, line);
-        size_ += line.size();
+        std::string lines;
+        for (int number = 1; number <= LINES_PER_STEP; ++number)
+            lines += line(number) + "\n";
+        // One write within one page, so a reader sees the file end before or after all of it.
+        constexpr std::uint64_t PAGE = 4096;
+        const std::uint64_t at = (size_ + (16 << 20) + PAGE - 1) / PAGE * PAGE;
+        write_at(path_, at, lines);
+        size_ = at + lines.size();
     }
 
     fs::path path_;
@@ -136,11 +146,14 @@ Operation huge_resolv_conf(const fs::path& dir) {
 
 Operation growing_file(const fs::path& dir) {
     const fs::path file = dir / "error_log";
+    // The log's last 20 lines as far as it reached when opened: whole, newest first.
+    std::vector<std::string> last_lines;
+    for (int number = GrowingFile::LINES_PER_STEP; last_lines.size() < 20; --number)
+        last_lines.push_back(GrowingFile::line(number));
     auto growing = std::make_shared<GrowingFile>(file);
-    return [file, growing] {
+    return [file, growing, last_lines] {
         const std::vector<fs::path> logs = {file};
-        for (const std::string& line : read_recent_cups_errors(logs))
-            EXPECT_EQ(line, "E [18/Dec/2026:03:00:00 +0000] growing error");
+        EXPECT_EQ(read_recent_cups_errors(logs), last_lines);
         EXPECT_FALSE(platform::read_resolv_conf(file).has_value());
         EXPECT_EQ(read_ppd_model(file), std::nullopt);
     };

@@ -59,13 +59,17 @@ TEST(PrintingPpdModel, DriverFromTheFirstModelLineOfThePpdFile) {
 }
 
 TEST(PrintingPpdModel, NoQuoteOrWhiteSpaceSurroundsTheModel) {
+    const tolvane::testing::TempDir dir;
+    const auto ppd_file = dir.path() / "printer.ppd";
     const std::pair<std::string_view, std::string> cases[] = {
         {"*NickName: \" Acme Laser \"\n", "Acme Laser"},
         {"*NickName:   \" \"Acme  \\as\n", "Acme  \\as"},
         {"*ModelName: \"\t\"\n", ""},
     };
-    for (const auto& [ppd, model] : cases)
-        EXPECT_EQ(ppd_model(ppd), model) << ppd;
+    for (const auto& [ppd, model] : cases) {
+        std::ofstream{ppd_file} << ppd;
+        EXPECT_EQ(read_ppd_model(ppd_file), model) << ppd;
+    }
 }
 
 TEST(PrintingPpdModel, MakeAndModelOptionWinsEvenWhenEmpty) {
@@ -315,6 +319,10 @@ TEST(PrintingPpdModel, ReadUpToTheModelLineWithinTheBound) {
     std::ofstream{ppd} << head << std::string(100, '%') << "\n";
     EXPECT_EQ(read_ppd_model(ppd, {.limit = head.size()}), "Acme");
     EXPECT_EQ(read_ppd_model(ppd, {.limit = head.size() - 1}), std::nullopt);
+
+    // The file's last line needs no line end once the file is read to its end.
+    std::ofstream{ppd} << head.substr(0, head.size() - 1);
+    EXPECT_EQ(read_ppd_model(ppd), "Acme");
 }
 
 }  // namespace
