@@ -1,11 +1,18 @@
 #include "platform/ares_channel.hpp"
 
+#include <arpa/inet.h>
 #include <fmt/format.h>
 #include <netinet/in.h>
 
+#include <array>
+#include <boost/algorithm/string/predicate.hpp>
 #include <cstring>
+#include <locale>
 #include <mutex>
+#include <string_view>
 
+#include "platform/file_text.hpp"
+#include "platform/hosts_file.hpp"
 #include "platform/ip_address.hpp"
 
 namespace tolvane::platform {
@@ -30,6 +37,34 @@ void on_addrinfo(void* argument, int status, int /*timeouts*/, ares_addrinfo* in
     } else {
         lookup.result = std::move(addresses);
     }
+}
+
+bool is_address(const std::string& name) {
+    std::array<unsigned char, 16> bytes{};
+    return ::inet_pton(AF_INET, name.c_str(), bytes.data()) == 1 ||
+           ::inet_pton(AF_INET6, name.c_str(), bytes.data()) == 1;
+}
+
+bool is_localhost(std::string_view name) {
+    using boost::algorithm::iends_with, boost::algorithm::iequals;
+    const auto& ascii = std::locale::classic();
+    return iequals(name, "localhost", ascii) ||
+           (name.size() > 10 && iends_with(name, ".localhost", ascii));
+}
+
+// c-ares would open the hosts file itself, with a blocking open that waits for ever on a FIFO,
+// and read a huge one whole; it is read here with the bounded reader instead. An address needs
+// no lookup, and a localhost name the hosts file leaves out is the loopback, as c-ares has it.
+std::vector<boost::asio::ip::address> hosts_answer(const std::string& name) {
+    if (is_address(name))
+        return {};
+    const auto text = read_file_text(hosts_file_path());
+    auto listed = text ? hosts_addresses(*text, name) : std::vector<boost::asio::ip::address>{};
+    if (listed.empty() && is_localhost(name)) {
+        listed = {boost::asio::ip::address_v6::loopback(),
+                  boost::asio::ip::address_v4::loopback()};
+    }
+    return listed;
 }
 
 std::vector<ares_addr_port_node> server_nodes(const ResolvConf& conf, std::uint16_t port) {
@@ -64,7 +99,7 @@ std::expected<AresChannel, std::string> make_ares_channel(const ResolvConf& conf
     std::vector<char*> domains;
     for (const auto& domain : conf.search)
         domains.push_back(const_cast<char*>(domain.c_str()));
-    char lookups[] = "fb";  // the hosts file first, then DNS
+    char lookups[] = "b";  // the hosts file is read before, by start_address_lookup
     ares_options options{};
     options.timeout = static_cast<int>(conf.timeout_secs * 1000);
     options.tries = static_cast<int>(conf.attempts);
@@ -102,9 +137,13 @@ std::expected<AresChannel, std::string> make_ares_channel(const ResolvConf& conf
 }
 
 void start_address_lookup(ares_channel channel, const std::string& name, AddressLookup& lookup) {
+    if (auto listed = hosts_answer(name); !listed.empty()) {
+        lookup.done = true;
+        lookup.result = std::move(listed);
+        return;
+    }
     ares_addrinfo_hints hints{};
     hints.ai_family = AF_UNSPEC;
-    hints.ai_flags = ARES_AI_ENVHOSTS;
     ares_getaddrinfo(channel, name.c_str(), nullptr, &hints, on_addrinfo, &lookup);
 }
 
