@@ -5,9 +5,7 @@
 #include <netinet/in.h>
 
 #include <array>
-#include <boost/algorithm/string/predicate.hpp>
 #include <cstring>
-#include <locale>
 #include <mutex>
 #include <string_view>
 
@@ -45,11 +43,9 @@ bool is_address(const std::string& name) {
            ::inet_pton(AF_INET6, name.c_str(), bytes.data()) == 1;
 }
 
+// Written as c-ares writes it, which compares the case too.
 bool is_localhost(std::string_view name) {
-    using boost::algorithm::iends_with, boost::algorithm::iequals;
-    const auto& ascii = std::locale::classic();
-    return iequals(name, "localhost", ascii) ||
-           (name.size() > 10 && iends_with(name, ".localhost", ascii));
+    return name == "localhost" || name.ends_with(".localhost");
 }
 
 // c-ares would open the hosts file itself, with a blocking open that waits for ever on a FIFO,

@@ -90,7 +90,7 @@ TEST_F(AsyncDnsLookupTest, AddressesAndLocalhostNamesNeedNoNameServer) {
     for (const auto& [name, addresses] : std::vector<Case>{
              {"192.0.2.5", {"192.0.2.5"}},  // an address answers itself, whatever the file says
              {"localhost", loopback},
-             {"Sub.LocalHost", loopback},
+             {"sub.localhost", loopback},
              {"listed.localhost", {"192.0.2.99"}},  // the hosts file first
              {"notlocalhost", {}},
          }) {
