@@ -1,6 +1,8 @@
 // Hosts-file text (after a first line naming the host looked up): the addresses read for the
 // name are those c-ares itself reads for it from the same text as its hosts file, in the same
-// order (its lookup told to read only the file and keep the file's order).
+// order (its lookup told to read only the file and keep the file's order). Only where c-ares
+// reads addresses as inet_pton does: it also takes a network ("192.0.2", "10/8") for an address,
+// and fills the bytes it leaves out with those of the line before.
 #include "platform/hosts_file.hpp"
 
 #include <ares.h>
@@ -9,6 +11,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <fstream>
@@ -23,8 +26,8 @@ namespace {
 
 using Addresses = std::vector<std::string>;
 
-/// c-ares answers these before or instead of its hosts file: an address is its own answer, a
-/// localhost name left out of the file is the loopback, an onion name is refused.
+/// c-ares answers these before or instead of its hosts file: what it reads as an address is its
+/// own answer, a localhost name left out of the file is the loopback, an onion name is refused.
 bool read_from_the_file(const std::string& name) {
     std::array<unsigned char, 16> bytes{};
     const auto ends_with = [&](std::string_view suffix) {
@@ -32,10 +35,28 @@ bool read_from_the_file(const std::string& name) {
                ::strncasecmp(name.c_str() + name.size() - suffix.size(), suffix.data(),
                              suffix.size()) == 0;
     };
-    return !name.empty() && ::inet_pton(AF_INET, name.c_str(), bytes.data()) != 1 &&
-           ::inet_pton(AF_INET6, name.c_str(), bytes.data()) != 1 &&
+    return !name.empty() && ares_inet_pton(AF_INET, name.c_str(), bytes.data()) != 1 &&
+           ares_inet_pton(AF_INET6, name.c_str(), bytes.data()) != 1 &&
            ::strcasecmp(name.c_str(), "localhost") != 0 && !ends_with(".localhost") &&
            !ends_with(".onion");
+}
+
+/// Whether c-ares reads every word of the text that could be an address as inet_pton does.
+bool addresses_read_alike(std::string_view text) {
+    constexpr std::string_view separators = " \t\n\v\f\r#";
+    std::size_t at = 0;
+    while ((at = text.find_first_not_of(separators, at)) != std::string_view::npos) {
+        const auto end = std::min(text.find_first_of(separators, at), text.size());
+        const std::string word(text.substr(at, end - at));
+        at = end;
+        for (const int family : {AF_INET, AF_INET6}) {
+            std::array<unsigned char, 16> bytes{};
+            if ((::inet_pton(family, word.c_str(), bytes.data()) == 1) !=
+                (ares_inet_pton(family, word.c_str(), bytes.data()) == 1))
+                return false;
+        }
+    }
+    return true;
 }
 
 void on_answer(void* argument, int status, int, ares_addrinfo* info) {
@@ -88,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string name(first_line);
     // c-ares reads the file as C strings, so a NUL byte cuts its lines where ours do not.
     if (!read_from_the_file(name) || name.find('\0') != std::string::npos ||
-        text.find('\0') != std::string_view::npos)
+        text.find('\0') != std::string_view::npos || !addresses_read_alike(text))
         return 0;
 
     Addresses ours;
