@@ -1,10 +1,8 @@
 #include "platform/ares_channel.hpp"
 
-#include <arpa/inet.h>
 #include <fmt/format.h>
 #include <netinet/in.h>
 
-#include <array>
 #include <cstring>
 #include <mutex>
 #include <string_view>
@@ -37,12 +35,6 @@ void on_addrinfo(void* argument, int status, int /*timeouts*/, ares_addrinfo* in
     }
 }
 
-bool is_address(const std::string& name) {
-    std::array<unsigned char, 16> bytes{};
-    return ::inet_pton(AF_INET, name.c_str(), bytes.data()) == 1 ||
-           ::inet_pton(AF_INET6, name.c_str(), bytes.data()) == 1;
-}
-
 // Written as c-ares writes it, which compares the case too.
 bool is_localhost(std::string_view name) {
     return name == "localhost" || name.ends_with(".localhost");
@@ -52,13 +44,12 @@ bool is_localhost(std::string_view name) {
 // and read a huge one whole; it is read here with the bounded reader instead. An address needs
 // no lookup, and a localhost name the hosts file leaves out is the loopback, as c-ares has it.
 std::vector<boost::asio::ip::address> hosts_answer(const std::string& name) {
-    if (is_address(name))
+    if (plain_address(name))
         return {};
     const auto text = read_file_text(hosts_file_path());
     auto listed = text ? hosts_addresses(*text, name) : std::vector<boost::asio::ip::address>{};
     if (listed.empty() && is_localhost(name)) {
-        listed = {boost::asio::ip::address_v6::loopback(),
-                  boost::asio::ip::address_v4::loopback()};
+        listed = {boost::asio::ip::address_v6::loopback(), boost::asio::ip::address_v4::loopback()};
     }
     return listed;
 }

@@ -3,8 +3,8 @@
 #include <arpa/inet.h>
 
 #include <algorithm>
-#include <boost/algorithm/string/predicate.hpp>
 #include <array>
+#include <boost/algorithm/string/predicate.hpp>
 #include <cstdlib>
 #include <locale>
 #include <optional>
@@ -30,16 +30,6 @@ std::string_view next_word(std::string_view& rest) {
     return word;
 }
 
-std::optional<ip::address> address_of(std::string_view word) {
-    const std::string text(word);
-    std::array<unsigned char, 16> bytes{};
-    if (::inet_pton(AF_INET, text.c_str(), bytes.data()) == 1)
-        return ip::address_v4({bytes[0], bytes[1], bytes[2], bytes[3]});
-    if (::inet_pton(AF_INET6, text.c_str(), bytes.data()) == 1)
-        return ip::address_v6(bytes);
-    return std::nullopt;
-}
-
 /// Whether the line (its comment already cut) names `name` after its address.
 bool line_names(std::string_view rest, std::string_view name) {
     for (auto word = next_word(rest); !word.empty(); word = next_word(rest)) {
@@ -50,6 +40,16 @@ bool line_names(std::string_view rest, std::string_view name) {
 }
 
 }  // namespace
+
+std::optional<ip::address> plain_address(std::string_view text) {
+    const std::string terminated(text);
+    std::array<unsigned char, 16> bytes{};
+    if (::inet_pton(AF_INET, terminated.c_str(), bytes.data()) == 1)
+        return ip::address_v4({bytes[0], bytes[1], bytes[2], bytes[3]});
+    if (::inet_pton(AF_INET6, terminated.c_str(), bytes.data()) == 1)
+        return ip::address_v6(bytes);
+    return std::nullopt;
+}
 
 std::filesystem::path hosts_file_path() {
     const char* chosen = std::getenv("CARES_HOSTS");
@@ -66,7 +66,7 @@ std::vector<ip::address> hosts_addresses(std::string_view text, std::string_view
         const auto address_word = next_word(line);
         if (address_word.empty() || !line_names(line, name))
             continue;
-        if (const auto address = address_of(address_word))
+        if (const auto address = plain_address(address_word))
             found.push_back(*address);
     }
     return found;

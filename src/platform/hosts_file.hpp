@@ -4,6 +4,7 @@
 
 #include <boost/asio/ip/address.hpp>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -11,13 +12,16 @@ namespace tolvane::platform {
 
 inline constexpr const char* HOSTS_PATH = "/etc/hosts";
 
+/// The IPv4 or IPv6 address that `text` is, read as inet_pton reads it: no network ("192.0.2"),
+/// prefix length or zone.
+std::optional<boost::asio::ip::address> plain_address(std::string_view text);
+
 /// The hosts file to read: the file named by CARES_HOSTS when that is set, else /etc/hosts.
 std::filesystem::path hosts_file_path();
 
 /// The addresses that the hosts-file `text` gives `name` (as the first name of a line or one of
 /// its aliases), in the order of its lines; a line whose address reads as neither IPv4 nor IPv6
 /// gives none.
-std::vector<boost::asio::ip::address> hosts_addresses(std::string_view text,
-                                                      std::string_view name);
+std::vector<boost::asio::ip::address> hosts_addresses(std::string_view text, std::string_view name);
 
 }  // namespace tolvane::platform
