@@ -5,7 +5,10 @@
 
 #include <cstring>
 #include <mutex>
+#include <string_view>
 
+#include "platform/file_text.hpp"
+#include "platform/hosts_file.hpp"
 #include "platform/ip_address.hpp"
 
 namespace tolvane::platform {
@@ -30,6 +33,25 @@ void on_addrinfo(void* argument, int status, int /*timeouts*/, ares_addrinfo* in
     } else {
         lookup.result = std::move(addresses);
     }
+}
+
+// Written as c-ares writes it, which compares the case too.
+bool is_localhost(std::string_view name) {
+    return name == "localhost" || name.ends_with(".localhost");
+}
+
+// c-ares would open the hosts file itself, with a blocking open that waits for ever on a FIFO,
+// and read a huge one whole; it is read here with the bounded reader instead. An address needs
+// no lookup, and a localhost name the hosts file leaves out is the loopback, as c-ares has it.
+std::vector<boost::asio::ip::address> hosts_answer(const std::string& name) {
+    if (plain_address(name))
+        return {};
+    const auto text = read_file_text(hosts_file_path());
+    auto listed = text ? hosts_addresses(*text, name) : std::vector<boost::asio::ip::address>{};
+    if (listed.empty() && is_localhost(name)) {
+        listed = {boost::asio::ip::address_v6::loopback(), boost::asio::ip::address_v4::loopback()};
+    }
+    return listed;
 }
 
 std::vector<ares_addr_port_node> server_nodes(const ResolvConf& conf, std::uint16_t port) {
@@ -64,7 +86,7 @@ std::expected<AresChannel, std::string> make_ares_channel(const ResolvConf& conf
     std::vector<char*> domains;
     for (const auto& domain : conf.search)
         domains.push_back(const_cast<char*>(domain.c_str()));
-    char lookups[] = "fb";  // the hosts file first, then DNS
+    char lookups[] = "b";  // the hosts file is read before, by start_address_lookup
     ares_options options{};
     options.timeout = static_cast<int>(conf.timeout_secs * 1000);
     options.tries = static_cast<int>(conf.attempts);
@@ -102,9 +124,13 @@ std::expected<AresChannel, std::string> make_ares_channel(const ResolvConf& conf
 }
 
 void start_address_lookup(ares_channel channel, const std::string& name, AddressLookup& lookup) {
+    if (auto listed = hosts_answer(name); !listed.empty()) {
+        lookup.done = true;
+        lookup.result = std::move(listed);
+        return;
+    }
     ares_addrinfo_hints hints{};
     hints.ai_family = AF_UNSPEC;
-    hints.ai_flags = ARES_AI_ENVHOSTS;
     ares_getaddrinfo(channel, name.c_str(), nullptr, &hints, on_addrinfo, &lookup);
 }
 

@@ -25,8 +25,8 @@ struct SocketWatch {
     void* data = nullptr;
 };
 
-/// A channel that answers from the hosts file first, then asks `conf`'s name servers on
-/// `name_server_port` with `conf`'s time-out, attempts, ndots and search list.
+/// A channel that asks `conf`'s name servers on `name_server_port` with `conf`'s time-out,
+/// attempts, ndots and search list; it reads no file of its own.
 std::expected<AresChannel, std::string> make_ares_channel(const ResolvConf& conf,
                                                           std::uint16_t name_server_port,
                                                           SocketWatch watch = {});
@@ -39,8 +39,9 @@ struct AddressLookup {
 };
 
 /// Starts looking up the IPv4 and IPv6 addresses of `name`; an answer without addresses fails.
-/// The hosts file is /etc/hosts, or the file named by CARES_HOSTS when that is set. `lookup` must
-/// outlive the channel.
+/// The hosts file (/etc/hosts, or the file named by CARES_HOSTS when that is set) answers first,
+/// done at once when it names `name`; one that is no regular file or is too big to read is
+/// passed over. `lookup` must outlive the channel.
 void start_address_lookup(ares_channel channel, const std::string& name, AddressLookup& lookup);
 
 }  // namespace tolvane::platform

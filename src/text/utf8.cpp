@@ -46,6 +46,23 @@ std::size_t sequence_length(std::string_view s, std::size_t i, std::size_t& bad)
     return length;
 }
 
+/// Hands `take` the decoded text piece by piece: each well-formed sequence as it is, the
+/// replacement character for each maximal invalid subpart.
+template <typename Take>
+void for_each_lossy_piece(std::string_view bytes, Take take) {
+    for (std::size_t i = 0; i < bytes.size();) {
+        std::size_t bad = 0;
+        const std::size_t length = sequence_length(bytes, i, bad);
+        if (length == 0) {
+            take(REPLACEMENT);
+            i += bad;
+        } else {
+            take(bytes.substr(i, length));
+            i += length;
+        }
+    }
+}
+
 }  // namespace
 
 bool is_valid_utf8(std::string_view bytes) {
@@ -60,19 +77,13 @@ bool is_valid_utf8(std::string_view bytes) {
 }
 
 std::string utf8_lossy(std::string_view bytes) {
+    // Measured first, so the copy is sized once: growing it by doubling would, for output that
+    // is all invalid bytes, hold up to twice the final text while it moves.
+    std::size_t length = 0;
+    for_each_lossy_piece(bytes, [&](std::string_view piece) { length += piece.size(); });
     std::string out;
-    out.reserve(bytes.size());
-    for (std::size_t i = 0; i < bytes.size();) {
-        std::size_t bad = 0;
-        const std::size_t length = sequence_length(bytes, i, bad);
-        if (length == 0) {
-            out += REPLACEMENT;
-            i += bad;
-        } else {
-            out.append(bytes.substr(i, length));
-            i += length;
-        }
-    }
+    out.reserve(length);
+    for_each_lossy_piece(bytes, [&](std::string_view piece) { out.append(piece); });
     return out;
 }
 

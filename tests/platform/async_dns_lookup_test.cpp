@@ -27,7 +27,8 @@ using Clock = std::chrono::steady_clock;
 class AsyncDnsLookupTest : public ::testing::Test {
   protected:
     AsyncDnsLookupTest() {
-        testing::write_file(dir_.path() / "hosts", "192.0.2.77 fromhosts.test\n");
+        testing::write_file(dir_.path() / "hosts",
+                            "192.0.2.77 fromhosts.test\n192.0.2.99 192.0.2.5 listed.localhost\n");
         conf_.name_servers = {asio::ip::make_address("127.0.0.1")};
         conf_.timeout_secs = 30;
         conf_.attempts = 1;
@@ -78,6 +79,27 @@ TEST_F(AsyncDnsLookupTest, AnswersFromTheHostsFileThenTheNameServer) {
 
     EXPECT_FALSE(look_up("nx.test"));
     EXPECT_FALSE(look_up("empty.test"));
+}
+
+TEST_F(AsyncDnsLookupTest, AddressesAndLocalhostNamesNeedNoNameServer) {
+    struct Case {
+        std::string name;
+        std::vector<std::string> addresses;  // none: the lookup fails
+    };
+    const std::vector<std::string> loopback = {"::1", "127.0.0.1"};
+    for (const auto& [name, addresses] : std::vector<Case>{
+             {"192.0.2.5", {"192.0.2.5"}},  // an address answers itself, whatever the file says
+             {"localhost", loopback},
+             {"sub.localhost", loopback},
+             {"listed.localhost", {"192.0.2.99"}},  // the hosts file first
+             {"notlocalhost", {}},
+         }) {
+        const auto result = look_up(name);
+        std::vector<std::string> found;
+        for (const auto& address : result.value_or(std::vector<asio::ip::address>{}))
+            found.push_back(address.to_string());
+        EXPECT_EQ(found, addresses) << name;
+    }
 }
 
 TEST_F(AsyncDnsLookupTest, ACancelledLookupEndsAtOnce) {

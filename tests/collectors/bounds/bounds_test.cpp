@@ -21,9 +21,11 @@
 #include <vector>
 
 #include "collectors/command.hpp"
+#include "collectors/network/connectivity.hpp"
 #include "collectors/printing/error_log.hpp"
 #include "collectors/printing/ppd_model.hpp"
 #include "collectors/printing/printer_info.hpp"
+#include "collectors/section_runtime.hpp"
 #include "platform/resolv_conf.hpp"
 #include "platform/unique_fd.hpp"
 #include "support/child_process.hpp"
@@ -184,6 +186,19 @@ std::function<Operation(const fs::path&)> output_at_the_bound(std::size_t limit)
     };
 }
 
+/// A program that writes `size` bytes of 0xFF, each invalid UTF-8 and so replaced by U+FFFD's
+/// three bytes.
+Operation output_of_invalid_bytes(const fs::path&) {
+    constexpr std::size_t size = std::size_t{64} << 20;
+    return [] {
+        const auto output =
+            run_command(fixture("flood_stdout"), {std::to_string(size), "\\377"}, 60s, size);
+        ASSERT_TRUE(output.has_value());
+        ASSERT_EQ(output->size(), 3 * size);
+        EXPECT_EQ(output->find_first_not_of("\xEF\xBF\xBD"), std::string::npos);
+    };
+}
+
 /// Runs the probe program with `arguments` and the FIFO it makes last, and checks what it says.
 void run_probe(std::vector<std::string> arguments, const fs::path& fifo,
                const std::map<std::string, std::string>& environment, std::string_view expected) {
@@ -214,6 +229,27 @@ Operation dns_check_beside_a_system_configuration_that_never_ends(const fs::path
     };
 }
 
+/// The hosts file passed over, the check goes on to its name server, which refuses.
+Operation dns_check_while_the_hosts_file_never_ends(const fs::path& dir) {
+    write_at(dir / "own-resolv.conf", 0, "nameserver 127.0.0.1\noptions timeout:1 attempts:1\n");
+    return [dir] {
+        run_probe({"hosts", "tolvane-probe.test", dir / "own-resolv.conf"}, dir / "hosts", {},
+                  "hosts=false");
+    };
+}
+
+/// Past its bound the hosts file reads as unreadable, its entry at the top passed over too.
+Operation dns_check_with_a_hosts_file_of_1_gib(const fs::path& dir) {
+    write_at(dir / "own-resolv.conf", 0, "nameserver 127.0.0.1\noptions timeout:1 attempts:1\n");
+    write_at(dir / "hosts", 0, "192.0.2.7 tolvane-probe.test\n");
+    grow_to(dir / "hosts", GIB);
+    return [dir] {
+        const testing::ScopedEnv hosts("CARES_HOSTS", (dir / "hosts").string());
+        auto check = check_dns("tolvane-probe.test", {.resolv_conf = dir / "own-resolv.conf"});
+        EXPECT_FALSE(block_on_section(std::move(check)));
+    };
+}
+
 const Row ROWS[] = {
     {"CupsLogOf3GiB", huge_cups_log, 1s, 16},
     {"PpdOf2GiBWithTheModelNearItsTop", huge_ppd, 1s, 16},
@@ -224,10 +260,15 @@ const Row ROWS[] = {
      RUN_COMMAND_OUTPUT_LIMIT * 6 / 5 >> 20},
     // Where plain doubling of the buffer would pass the bound, and copy on the way.
     {"StandardOutputAtABoundThatIsNoPowerOfTwo", output_at_the_bound(200 << 20), 30s, 240},
+    // The output's 64 MiB and its replaced copy of 192 MiB, held once each.
+    {"StandardOutputOfInvalidBytes", output_of_invalid_bytes, 30s, 4 * 64 + 16},
     {"HttpProbeWhileTheResolverNeverAnswers", http_while_the_resolver_never_answers, 5s,
      std::nullopt},
     {"DnsCheckBesideASystemConfigurationThatNeverEnds",
      dns_check_beside_a_system_configuration_that_never_ends, 5s, std::nullopt},
+    {"DnsCheckWhileTheHostsFileNeverEnds", dns_check_while_the_hosts_file_never_ends, 5s,
+     std::nullopt},
+    {"DnsCheckWithAHostsFileOf1GiB", dns_check_with_a_hosts_file_of_1_gib, 3s, 32},
 };
 
 void PrintTo(const Row& row, std::ostream* out) {

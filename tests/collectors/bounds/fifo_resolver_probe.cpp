@@ -1,9 +1,11 @@
-// Runs one reachability check while the system resolver's configuration is a FIFO that no one
-// writes to (made at the path given last), so whatever opens it waits for ever:
-//   http URL FIFO        the HTTP probe of URL, which resolves through the system;
-//   dns NAME CONF FIFO   the DNS check of NAME with its own configuration CONF.
-// Prints "http=true|false" or "dns=true|false" once the check returns, or "skip: <reason>" when
-// this machine gives no private mount namespace.
+// Runs one reachability check while a file of the system resolver is a FIFO that no one writes
+// to (made at the path given last), so whatever opens it waits for ever:
+//   http URL FIFO          the HTTP probe of URL, which resolves through the system, while
+//                          /etc/resolv.conf is the FIFO;
+//   dns NAME CONF FIFO     the DNS check of NAME with its own configuration CONF, likewise;
+//   hosts NAME CONF FIFO   that DNS check while /etc/hosts is the FIFO.
+// Prints "http=true|false", "dns=true|false" or "hosts=true|false" once the check returns, or
+// "skip: <reason>" when this machine gives no private mount namespace.
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -31,7 +33,7 @@ int main(int argc, char** argv) {
     using namespace std::chrono_literals;
     namespace collectors = tolvane::collectors;
     const std::string_view mode = argc > 1 ? argv[1] : "";
-    if (!(mode == "http" && argc == 4) && !(mode == "dns" && argc == 5))
+    if (!(mode == "http" && argc == 4) && !((mode == "dns" || mode == "hosts") && argc == 5))
         return 2;
     const char* fifo = argv[argc - 1];
     // Before any thread starts: a multi-threaded process cannot leave its mount namespace.
@@ -41,7 +43,8 @@ int main(int argc, char** argv) {
         return skip("private mounts");
     if (::mkfifo(fifo, 0644) != 0)
         return skip("mkfifo");
-    if (::mount(fifo, "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0)
+    const char* covered = mode == "hosts" ? "/etc/hosts" : "/etc/resolv.conf";
+    if (::mount(fifo, covered, nullptr, MS_BIND, nullptr) != 0)
         return skip("bind mount");
 
     bool passed = false;

@@ -1,6 +1,10 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <future>
 
 #include "collectors/network/connectivity.hpp"
 #include "collectors/section_runtime.hpp"
@@ -65,6 +69,22 @@ TEST_F(DnsCheck, HostsFileAnswersFirst) {
     const auto start = Clock::now();
     EXPECT_TRUE(check("silent-but-listed.test"));
     EXPECT_LT(Clock::now() - start, 900ms) << "the name server was asked before the hosts file";
+}
+
+TEST_F(DnsCheck, HostsFileThatIsAFifoIsPassedOverForTheNameServer) {
+    const auto fifo = dir_.path() / "hosts-fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const ScopedEnv fifo_hosts("CARES_HOSTS", fifo.string());
+    // Should the check open the FIFO and wait for a writer, one comes and goes at the bound, so
+    // this test fails instead of hanging.
+    const auto start = Clock::now();
+    auto checked = std::async(std::launch::async, [&] { return check("answer.test"); });
+    while (checked.wait_for(50ms) != std::future_status::ready) {
+        if (Clock::now() - start >= 2s)
+            ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+    }
+    EXPECT_LT(Clock::now() - start, 2s) << "the check waited on the hosts file";
+    EXPECT_TRUE(checked.get());
 }
 
 TEST_F(DnsCheck, UnusableConfigurationGivesFalse) {

@@ -58,7 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(StatusCase{"/status/204", true}, StatusCase{"/status/200", true},
                       StatusCase{"/status/404", false}, StatusCase{"/status/500", false},
                       StatusCase{"/redirect/3", true}, StatusCase{"/redirect/10", true},
-                      StatusCase{"/redirect/11", false}, StatusCase{"/endless", true}),
+                      StatusCase{"/redirect/11", false}, StatusCase{"/endless", true},
+                      StatusCase{"/lower-case-location", true}),
     path_name);
 
 class HttpHeldBody : public HttpCheck, public ::testing::WithParamInterface<StatusCase> {};
