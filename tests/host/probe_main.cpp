@@ -4,8 +4,8 @@
 // view lets every navigation through, so those documents load and try the bridge itself. With
 // TOLVANE_TEST_SESSION_PROBE set, the probe reports what the page shows of the support session.
 // With TOLVANE_TEST_UNSHOWN_NAVIGATION set, the probe starts a navigation the web view never shows.
-// With TOLVANE_TEST_PAGE_REPORTS naming the page tests' sample reports, the page shows a report
-// of long texts and tells how it comes out.
+// With TOLVANE_TEST_PAGE_FIXTURES naming the page tests' fixtures, the page shows their reports
+// and tells how they come out.
 #include <cstdlib>
 
 #include "app/start_up.hpp"
@@ -26,8 +26,8 @@ int main() {
             tolvane::testing::let_every_navigation_through();
     } else if (std::getenv("TOLVANE_TEST_SESSION_PROBE") != nullptr) {
         builder.plugin(tolvane::testing::session_probe_plugin());
-    } else if (const char* reports = std::getenv("TOLVANE_TEST_PAGE_REPORTS")) {
-        builder.plugin(tolvane::testing::layout_probe_plugin(reports));
+    } else if (const char* fixtures = std::getenv("TOLVANE_TEST_PAGE_FIXTURES")) {
+        builder.plugin(tolvane::testing::layout_probe_plugin(fixtures));
     } else if (std::getenv("TOLVANE_TEST_UNSHOWN_NAVIGATION") != nullptr) {
         builder.plugin(tolvane::testing::navigation_probe_plugin());
         tolvane::testing::tell_the_page_of_failed_loads();

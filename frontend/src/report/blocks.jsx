@@ -58,15 +58,18 @@ export function DataTable(props) {
  * Digits are one `ch` wide in both faces, every character is in monospace.
  */
 export const ROOM = {
-  pciSlot: "min-w-[12.5ch]", // 0000:00:1f.3
-  hexIds: "min-w-[9.5ch]", // 8086:a7a1
-  usbNumber: "min-w-[3.5ch]", // 001
-  mac: "min-w-[17.5ch]", // a4:83:e7:00:11:22
-  ipv4: "min-w-[18.5ch]", // 255.255.255.255/32
+  pciSlot: "min-w-[12.25ch]", // 0000:00:1f.3
+  hexIds: "min-w-[9.25ch]", // 8086:a7a1
+  usbNumber: "min-w-[3.25ch]", // 001
+  mac: "min-w-[17.25ch]", // a4:83:e7:00:11:22
+  // An interface's state in its badge, whose padding and border count against the room: UNKNOWN.
+  interfaceState: "min-w-[calc(8.75ch_+_1.375rem)]",
+  ipv4: "min-w-[18.25ch]", // 255.255.255.255/32
   // Up to 15 characters (the kernel's limit), in the proportional face: enx00e04c680001.
-  interfaceName: "min-w-[15.5ch]",
-  // The full form with its prefix length, where the window is wide enough to hold it.
-  ipv6: "lg:min-w-[43.5ch]", // 2001:0db8:0000:0000:0000:ff00:0042:8329/128
+  interfaceName: "min-w-[15.25ch]",
+  // The full form with a subnet's prefix length, where the window is wide enough to hold it.
+  ipv6: "lg:min-w-[42.25ch]", // 2001:0db8:0000:0000:0000:ff00:0042:8329/64
+  interfaceType: "min-w-[7.75ch]", // Loopback, Ethernet
 };
 
 export function LogBox(props) {

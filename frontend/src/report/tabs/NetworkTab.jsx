@@ -3,6 +3,7 @@ import { CopyableValue } from "../../app/CopyableValue";
 import { plainNumber } from "../../text/numberText";
 import { Badge } from "../../kit/badge";
 import { CardContent } from "../../kit/card";
+import { cn } from "../../kit/cn";
 import { TableBody, TableCell, TableHead, TableHeader, TableRow } from "../../kit/table";
 import { Tabs, TabsContent, TabsList, TabsTrigger } from "../../kit/tabs";
 import {
@@ -151,11 +152,11 @@ function Interfaces(props) {
           <TableHeader>
             <TableRow>
               <TableHead>Name</TableHead>
-              <TableHead class="min-w-20">State</TableHead>
+              <TableHead>State</TableHead>
               <TableHead>MAC</TableHead>
               <TableHead>IPv4</TableHead>
               <TableHead class="min-w-24">IPv6</TableHead>
-              <TableHead class="min-w-20">Type</TableHead>
+              <TableHead>Type</TableHead>
             </TableRow>
           </TableHeader>
           <TableBody>
@@ -168,7 +169,7 @@ function Interfaces(props) {
                   <TableCell>
                     <Badge
                       variant={iface.state === "UP" ? "success" : "secondary"}
-                      class="text-[10px]"
+                      class={cn("text-[10px]", ROOM.interfaceState)}
                     >
                       {iface.state}
                     </Badge>
@@ -184,7 +185,9 @@ function Interfaces(props) {
                   <TableCell class="font-mono">
                     <AddressLines addresses={iface.ipv6_addresses} room={ROOM.ipv6} v6 />
                   </TableCell>
-                  <TableCell>{interfaceType(iface)}</TableCell>
+                  <TableCell>
+                    <div class={ROOM.interfaceType}>{interfaceType(iface)}</div>
+                  </TableCell>
                 </TableRow>
               )}
             </For>
