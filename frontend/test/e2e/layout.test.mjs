@@ -301,6 +301,18 @@ describe("the page from the keyboard in Chromium", { timeout: 120_000 }, () => {
     );
   });
 
+  it("cycles the focus: Tab after the last control goes to the first, Shift+Tab back", async () => {
+    const focused = () => page.evaluate(() => document.activeElement.textContent);
+    await openTab(page, "Services");
+    await page.getByRole("button", { name: "Description" }).focus();
+    await page.keyboard.press("Tab");
+    assert.equal(await focused(), "K7Q2XM");
+    await page.keyboard.press("Shift+Tab");
+    assert.equal(await focused(), "Description");
+    await page.keyboard.press("Shift+Tab");
+    assert.equal(await focused(), "Status");
+  });
+
   it("opens and closes a failed unit's logs on Enter and on Space", async () => {
     await openTab(page, "Services");
     const row = page.getByRole("button", { name: /com\.example\.backupd/ });
