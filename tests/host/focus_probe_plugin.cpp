@@ -1,6 +1,7 @@
 #include "focus_probe_plugin.hpp"
 
 #include <fmt/format.h>
+
 #include <nlohmann/json.hpp>
 
 #include "layout_probe_plugin.hpp"

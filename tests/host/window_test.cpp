@@ -85,6 +85,52 @@ TEST_F(WindowTest, WindowCarriesTheProgramsIcon) {
         << program.output();
 }
 
+/// Whether the pixel reads as light: the window's light theme, or the page's light text.
+bool light(std::uint32_t pixel) {
+    const auto channel = [pixel](int shift) { return (pixel >> shift) & 0xff; };
+    return channel(16) + channel(8) + channel(0) > 3 * 0x80;
+}
+
+TEST_F(WindowTest, WindowShowsThePagesBackgroundFromItsFirstFrame) {
+    ChildProcess program({TOLVANE_PROGRAM}, window_environment(*display_, home_, proxy_));
+    XClient screen(*display_);
+
+    // Every frame of the window from its first until the page's light text shows on its dark
+    // background.
+    std::vector<WindowImage> frames;
+    const bool painted = eventually(
+        [&] {
+            for (const auto& id : screen.mapped_windows()) {
+                auto frame = screen.image(id);
+                if (!frame || frame->width < 100 || frame->height < 100)
+                    continue;
+                frames.push_back(std::move(*frame));
+                const auto& last = frames.back();
+                return !light(last.at(4, 4)) && std::ranges::any_of(last.pixels, light);
+            }
+            return false;
+        },
+        PAGE_LIMIT);
+    ASSERT_TRUE(painted) << program.output();
+    // The page leaves its background at the window's corners. Black is the X server's own, before
+    // the program has drawn anything.
+    const auto& page = frames.back();
+    const std::uint32_t background = page.at(4, 4);
+    constexpr std::uint32_t UNDRAWN = 0x000000;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const auto& frame = frames[i];
+        const auto corners = {frame.at(4, 4), frame.at(frame.width - 5, 4),
+                              frame.at(4, frame.height - 5),
+                              frame.at(frame.width - 5, frame.height - 5)};
+        for (const auto pixel : corners) {
+            EXPECT_THAT(pixel, ::testing::AnyOf(background, UNDRAWN))
+                << fmt::format("frame {} of {}: {:06x}, the page's {:06x}", i + 1, frames.size(),
+                               pixel, background);
+        }
+    }
+    page.save_png(std::filesystem::path(TOLVANE_TEST_OUTPUT) / "window" / "first-paint.png");
+}
+
 /// The gated launchctl holds the collection until the gate, a FIFO, is opened for writing.
 class CollectionGate {
   public:
@@ -293,7 +339,8 @@ TEST_F(WindowTest, IdentifiersStayWholeBesideLongTextsAt1024And800Pixels) {
             }
         }
         for (const std::string tab : {"Hardware", "Network"}) {
-            ASSERT_TRUE(program.wait_for_line(probe_step_at("posed", width, "tab", tab), PAGE_LIMIT))
+            ASSERT_TRUE(
+                program.wait_for_line(probe_step_at("posed", width, "tab", tab), PAGE_LIMIT))
                 << program.output();
             const auto shot = screen.settled_image(window->id);
             ASSERT_TRUE(shot);
@@ -351,7 +398,8 @@ class KeyboardTest : public WindowTest {
         for (int presses = 0; presses < 60; ++presses) {
             const auto at = press("Tab");
             EXPECT_TRUE(at) << "the focus was lost after " << ::testing::PrintToString(stops)
-                            << "\n" << program_->output();
+                            << "\n"
+                            << program_->output();
             if (!at || (!stops.empty() && *at == stops.front()))
                 return stops;
             stops.push_back(*at);

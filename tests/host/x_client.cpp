@@ -32,7 +32,8 @@ void WindowImage::save_png(const std::filesystem::path& path) const {
     auto* data = cairo_image_surface_get_data(surface);
     const int stride = cairo_image_surface_get_stride(surface);
     for (int y = 0; y < height; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+        auto* row =
+            reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
         for (int x = 0; x < width; ++x)
             row[x] = at(x, y);
     }
@@ -88,9 +89,9 @@ std::optional<WindowImage> XClient::image(const std::string& window) {
     if (XGetWindowAttributes(display_, window_id(window), &attributes) == 0 ||
         attributes.map_state != IsViewable)
         return std::nullopt;
-    XImage* shot = XGetImage(display_, window_id(window), 0, 0,
-                             static_cast<unsigned>(attributes.width),
-                             static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    XImage* shot =
+        XGetImage(display_, window_id(window), 0, 0, static_cast<unsigned>(attributes.width),
+                  static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
     if (shot == nullptr)
         return std::nullopt;
     WindowImage found{attributes.width, attributes.height, {}};
