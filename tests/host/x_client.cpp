@@ -2,10 +2,10 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/keysym.h>
 #include <cairo.h>
 #include <dlfcn.h>
 
+#include <cstdio>
 #include <stdexcept>
 
 #include "support/wait.hpp"

@@ -303,6 +303,8 @@ describe("the page from the keyboard in Chromium", { timeout: 120_000 }, () => {
 
   it("cycles the focus: Tab after the last control goes to the first, Shift+Tab back", async () => {
     const focused = () => page.evaluate(() => document.activeElement.textContent);
+    // A toast of an earlier copy would be the first control while it shows.
+    await page.waitForFunction(() => !document.querySelector("[data-sonner-toast]"));
     await openTab(page, "Services");
     await page.getByRole("button", { name: "Description" }).focus();
     await page.keyboard.press("Tab");
