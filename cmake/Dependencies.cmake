@@ -20,5 +20,7 @@ target_include_directories(tolvane_cups INTERFACE ${CUPS_INCLUDE_DIR})
 if(TOLVANE_BUILD_TESTS)
   find_package(GTest REQUIRED)
   include(GoogleTest)
+  # The window tests act on their X server as the user and the screen.
+  pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 endif()
 find_package(benchmark REQUIRED)

@@ -1,6 +1,27 @@
 #include "host/main_window.hpp"
 
+#include <fmt/format.h>
+
+#include "host/page_background.hpp"
+
 namespace tolvane::host {
+namespace {
+
+/// Paints the window in the page's background, which the theme's light colour would otherwise
+/// show until the web view has drawn.
+void paint_in_page_background(GtkWindow* window) {
+    const std::string css =
+        fmt::format("window.page-background {{ background-color: {}; }}", PAGE_BACKGROUND);
+    GtkCssProvider* provider = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(provider, css.c_str(), static_cast<gssize>(css.size()));
+    gtk_style_context_add_provider_for_display(gtk_widget_get_display(GTK_WIDGET(window)),
+                                               GTK_STYLE_PROVIDER(provider),
+                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(provider);
+    gtk_widget_add_css_class(GTK_WIDGET(window), "page-background");
+}
+
+}  // namespace
 
 GtkWindow* create_main_window(GtkApplication* app, const config::WindowSettings& settings,
                               GtkWidget* content) {
@@ -10,6 +31,7 @@ GtkWindow* create_main_window(GtkApplication* app, const config::WindowSettings&
     // The window's minimum size; GTK advertises it to the window manager.
     gtk_widget_set_size_request(GTK_WIDGET(window), settings.min_width, settings.min_height);
     gtk_window_set_child(window, content);
+    paint_in_page_background(window);
     return window;
 }
 

@@ -8,6 +8,7 @@
 #include "host/app_scheme.hpp"
 #include "host/bridge_script.hpp"
 #include "host/navigation_policy.hpp"
+#include "host/page_background.hpp"
 
 namespace tolvane::host {
 
@@ -30,6 +31,10 @@ WebKitEngine::WebKitEngine(const assets::EmbeddedAssetTable& assets)
                                          nullptr));
     g_object_ref_sink(view_);
     g_object_unref(settings);
+    // Until the page paints, the view shows this instead of white.
+    GdkRGBA background;
+    gdk_rgba_parse(&background, std::string(PAGE_BACKGROUND).c_str());
+    webkit_web_view_set_background_color(view_, &background);
     refuse_foreign_navigations(view_);
     g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
 }

@@ -62,14 +62,65 @@ async function measure() {
   return found;
 }
 
-window.addEventListener("load", async () => {
-  const shown = longTextReport();
+// Shows `shown` as the run's report: again until the page shows it, since the page listens only
+// once it has started, and until the Hardware tab holds its first device.
+async function show(shown) {
+  const device = shown.hardware.pci_devices[0].device;
   const deadline = Date.now() + 30000;
-  while (tabs().length === 0 && Date.now() < deadline) {
+  while (Date.now() < deadline) {
     window.__TOLVANE_IPC__.emit("diagnostic-report", JSON.stringify(shown));
     await frame();
+    if (tabs().length === 0) continue;
+    const panel = await openTab("Hardware");
+    if ([...panel.querySelectorAll("td")].some((cell) => cell.textContent === device)) return;
   }
+}
+
+const keyPressed = (key) =>
+  new Promise((resolve) => {
+    const listener = (event) => {
+      if (event.key !== key) return;
+      event.preventDefault();
+      window.removeEventListener("keydown", listener, true);
+      resolve();
+    };
+    window.addEventListener("keydown", listener, true);
+  });
+
+// Measures the lines of the data tables' values of both reports at the window's width, then shows
+// the crowded report's PCI and interface tables in turn, each until F8 is pressed.
+async function measureLines() {
+  const width = window.innerWidth;
+  for (const [name, shown] of [["ordinary", ordinaryReport()], ["crowded", crowdedReport()]]) {
+    await show(shown);
+    const tables = [];
+    for (const label of ["Hardware", "Network", "Printing"])
+      tables.push(...valueLines(await openTab(label)));
+    report({ step: "lines", width, report: name, tables, ...brokenIdentifiers(tables, width) });
+  }
+  for (const [label, table] of [["Hardware", "PCI"], ["Network", "Interfaces"]]) {
+    const panel = await openTab(label);
+    [...panel.querySelectorAll("h3")]
+      .find((title) => title.textContent.startsWith(table))
+      .scrollIntoView();
+    // Until the window has drawn it: the page's frames run ahead of the window's.
+    for (let i = 0; i < 3; ++i) await frame();
+    const shown = keyPressed("F8");
+    report({ step: "posed", width, tab: label });
+    await shown;
+  }
+}
+
+window.addEventListener("load", async () => {
+  await show(longTextReport());
   report({ step: "layout", ...(await measure()) });
+  // A round for each width the window is given.
+  for (;;) {
+    const width = window.innerWidth;
+    await measureLines();
+    while (window.innerWidth === width)
+      await new Promise((resolve) => window.addEventListener("resize", resolve, { once: true }));
+  }
 });
 )js";
 
@@ -86,22 +137,26 @@ std::string without_exports(const std::filesystem::path& module) {
 
 class LayoutProbePlugin final : public host::Plugin {
   public:
-    explicit LayoutProbePlugin(std::string reports) : reports_(std::move(reports)) {}
+    explicit LayoutProbePlugin(std::string fixtures) : fixtures_(std::move(fixtures)) {}
 
     std::string_view name() const override { return "layout-probe"; }
 
     std::vector<std::string> page_scripts() const override {
-        return {fmt::format("(() => {{\n{}\n{}\n}})();", reports_, PROBE_SCRIPT)};
+        return {fmt::format("(() => {{\n{}\n{}\n}})();", fixtures_, PROBE_SCRIPT)};
     }
 
   private:
-    std::string reports_;
+    std::string fixtures_;
 };
 
 }  // namespace
 
-std::unique_ptr<host::Plugin> layout_probe_plugin(const std::filesystem::path& reports) {
-    return std::make_unique<LayoutProbePlugin>(without_exports(reports));
+std::string page_fixtures(const std::filesystem::path& fixtures) {
+    return without_exports(fixtures / "report.js") + without_exports(fixtures / "valueLines.js");
+}
+
+std::unique_ptr<host::Plugin> layout_probe_plugin(const std::filesystem::path& fixtures) {
+    return std::make_unique<LayoutProbePlugin>(page_fixtures(fixtures));
 }
 
 }  // namespace tolvane::testing

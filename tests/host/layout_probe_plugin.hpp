@@ -10,12 +10,21 @@
 
 namespace tolvane::testing {
 
-/// `reports` is the page tests' module of sample reports, whose `longTextReport()` the page is
-/// handed as the run's report (again until it shows it, since the page listens only once it has
-/// started). Then it reports {"step":"layout"} with `tables` (per tab, the widths inside and
-/// visible of each table's box), `serviceRows` (height, and whether each value is cut and whole
-/// in the tooltip), `mono` (the support code's font family) and `sortHead` (where the text of a
-/// sort header's button sits, from the head's edge, and how far inside the button).
-std::unique_ptr<host::Plugin> layout_probe_plugin(const std::filesystem::path& reports);
+/// The page tests' fixtures in `fixtures` (the modules report.js and valueLines.js) as one
+/// classic script that declares their functions.
+std::string page_fixtures(const std::filesystem::path& fixtures);
+
+/// With the page tests' `fixtures`: the page is handed `longTextReport()` as the run's report
+/// (again until it shows it, since the page listens only once it has started). Then it reports
+/// {"step":"layout"} with `tables` (per tab, the widths inside and visible of each table's box),
+/// `serviceRows` (height, and whether each value is cut and whole in the tooltip), `mono` (the
+/// support code's font family) and `sortHead` (where the text of a sort header's button sits, from
+/// the head's edge, and how far inside the button). Then, at the window's width and again each
+/// time the width changes, for `ordinaryReport()` and `crowdedReport()` in turn, it reports
+/// {"step":"lines"} with `width`, `report` ("ordinary" or "crowded"), `tables` (`valueLines` of
+/// the Hardware, Network and Printing tabs), `checked` and `broken` (`brokenIdentifiers`); then
+/// it shows the crowded report's PCI table and then its interface table at the window's top,
+/// reporting {"step":"posed"} with `width` and `tab` and holding each until F8 is pressed.
+std::unique_ptr<host::Plugin> layout_probe_plugin(const std::filesystem::path& fixtures);
 
 }  // namespace tolvane::testing

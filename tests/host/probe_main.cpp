@@ -4,11 +4,13 @@
 // view lets every navigation through, so those documents load and try the bridge itself. With
 // TOLVANE_TEST_SESSION_PROBE set, the probe reports what the page shows of the support session.
 // With TOLVANE_TEST_UNSHOWN_NAVIGATION set, the probe starts a navigation the web view never shows.
-// With TOLVANE_TEST_PAGE_REPORTS naming the page tests' sample reports, the page shows a report
-// of long texts and tells how it comes out.
+// With TOLVANE_TEST_PAGE_FIXTURES naming the page tests' fixtures, the page shows their reports
+// and tells how they come out; with TOLVANE_TEST_FOCUS_TAB set too, it shows that tab of a report
+// and tells where the keyboard focus goes.
 #include <cstdlib>
 
 #include "app/start_up.hpp"
+#include "focus_probe_plugin.hpp"
 #include "layout_probe_plugin.hpp"
 #include "log/setup.hpp"
 #include "navigation_probe_plugin.hpp"
@@ -26,8 +28,11 @@ int main() {
             tolvane::testing::let_every_navigation_through();
     } else if (std::getenv("TOLVANE_TEST_SESSION_PROBE") != nullptr) {
         builder.plugin(tolvane::testing::session_probe_plugin());
-    } else if (const char* reports = std::getenv("TOLVANE_TEST_PAGE_REPORTS")) {
-        builder.plugin(tolvane::testing::layout_probe_plugin(reports));
+    } else if (const char* fixtures = std::getenv("TOLVANE_TEST_PAGE_FIXTURES")) {
+        if (const char* tab = std::getenv("TOLVANE_TEST_FOCUS_TAB"))
+            builder.plugin(tolvane::testing::focus_probe_plugin(fixtures, tab));
+        else
+            builder.plugin(tolvane::testing::layout_probe_plugin(fixtures));
     } else if (std::getenv("TOLVANE_TEST_UNSHOWN_NAVIGATION") != nullptr) {
         builder.plugin(tolvane::testing::navigation_probe_plugin());
         tolvane::testing::tell_the_page_of_failed_loads();

@@ -25,6 +25,7 @@
 #include "support/wait.hpp"
 #include "trust_probe_plugin.hpp"
 #include "window_program.hpp"
+#include "x_client.hpp"
 
 namespace tolvane::testing {
 namespace {
@@ -82,6 +83,52 @@ TEST_F(WindowTest, WindowCarriesTheProgramsIcon) {
     });
     EXPECT_THAT(icon, ::testing::Optional(::testing::HasSubstr("Icon (32 x 32):")))
         << program.output();
+}
+
+/// Whether the pixel reads as light: the window's light theme, or the page's light text.
+bool light(std::uint32_t pixel) {
+    const auto channel = [pixel](int shift) { return (pixel >> shift) & 0xff; };
+    return channel(16) + channel(8) + channel(0) > 3 * 0x80;
+}
+
+TEST_F(WindowTest, WindowShowsThePagesBackgroundFromItsFirstFrame) {
+    ChildProcess program({TOLVANE_PROGRAM}, window_environment(*display_, home_, proxy_));
+    XClient screen(*display_);
+
+    // Every frame of the window from its first until the page's light text shows on its dark
+    // background.
+    std::vector<WindowImage> frames;
+    const bool painted = eventually(
+        [&] {
+            for (const auto& id : screen.mapped_windows()) {
+                auto frame = screen.image(id);
+                if (!frame || frame->width < 100 || frame->height < 100)
+                    continue;
+                frames.push_back(std::move(*frame));
+                const auto& last = frames.back();
+                return !light(last.at(4, 4)) && std::ranges::any_of(last.pixels, light);
+            }
+            return false;
+        },
+        PAGE_LIMIT);
+    ASSERT_TRUE(painted) << program.output();
+    // The page leaves its background at the window's corners. Black is the X server's own, before
+    // the program has drawn anything.
+    const auto& page = frames.back();
+    const std::uint32_t background = page.at(4, 4);
+    constexpr std::uint32_t UNDRAWN = 0x000000;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const auto& frame = frames[i];
+        const auto corners = {frame.at(4, 4), frame.at(frame.width - 5, 4),
+                              frame.at(4, frame.height - 5),
+                              frame.at(frame.width - 5, frame.height - 5)};
+        for (const auto pixel : corners) {
+            EXPECT_THAT(pixel, ::testing::AnyOf(background, UNDRAWN))
+                << fmt::format("frame {} of {}: {:06x}, the page's {:06x}", i + 1, frames.size(),
+                               pixel, background);
+        }
+    }
+    page.save_png(std::filesystem::path(TOLVANE_TEST_OUTPUT) / "window" / "first-paint.png");
 }
 
 /// The gated launchctl holds the collection until the gate, a FIFO, is opened for writing.
@@ -221,7 +268,7 @@ TEST_F(WindowTest, TablesHoldALongReportInTheWindowsOwnWebView) {
     auto environment = window_environment(*display_, home_, proxy_);
     environment["PATH"] = fixture_path("host/gated").string() + ":" + std::getenv("PATH");
     environment["TOLVANE_TEST_GATE"] = gate.path();
-    environment["TOLVANE_TEST_PAGE_REPORTS"] = TOLVANE_PAGE_REPORTS;
+    environment["TOLVANE_TEST_PAGE_FIXTURES"] = TOLVANE_PAGE_FIXTURES;
     ChildProcess program({TOLVANE_PROBE_PROGRAM}, environment);
 
     const auto line = program.wait_for_line(probe_step("layout"), PAGE_LIMIT);
@@ -247,6 +294,146 @@ TEST_F(WindowTest, TablesHoldALongReportInTheWindowsOwnWebView) {
     EXPECT_NEAR(layout.at("sortHead").at("fromHeadsEdge").get<double>(), 8, 0.5)
         << layout.at("sortHead");
     EXPECT_GE(layout.at("sortHead").at("inside").get<double>(), 2) << layout.at("sortHead");
+}
+
+/// Matches the probe's record of `step` at the window's `width` whose `key` is `value`.
+auto probe_step_at(std::string step, int width, std::string key, std::string value) {
+    return [=](std::string_view line) {
+        const auto record = probe_record(line);
+        return record && record->at("step") == step && record->value("width", 0) == width &&
+               record->value(key, "") == value;
+    };
+}
+
+TEST_F(WindowTest, IdentifiersStayWholeBesideLongTextsAt1024And800Pixels) {
+    // The run's own report waits behind the gate, so the page shows only the probe's.
+    CollectionGate gate;
+    auto environment = window_environment(*display_, home_, proxy_);
+    environment["PATH"] = fixture_path("host/gated").string() + ":" + std::getenv("PATH");
+    environment["TOLVANE_TEST_GATE"] = gate.path();
+    environment["TOLVANE_TEST_PAGE_FIXTURES"] = TOLVANE_PAGE_FIXTURES;
+    ChildProcess program({TOLVANE_PROBE_PROGRAM}, environment);
+    const auto window = wait_for_window(*display_, "Tolvane Diagnostic", {1024, 768});
+    ASSERT_TRUE(window) << program.output();
+    XClient screen(*display_);
+    if (!screen.can_press_keys())
+        GTEST_SKIP() << "no XTEST here to press keys with";
+
+    for (const int width : {1024, 800}) {
+        screen.resize(window->id, width, 768);
+        for (const std::string name : {"ordinary", "crowded"}) {
+            const auto line =
+                program.wait_for_line(probe_step_at("lines", width, "report", name), PAGE_LIMIT);
+            ASSERT_TRUE(line) << program.output();
+            const auto round = *probe_record(*line);
+            EXPECT_EQ(round.at("broken"), nlohmann::json::array()) << name << " at " << width;
+            EXPECT_GE(round.at("checked").get<int>(), 30) << name << " at " << width;
+            for (const auto& table : round.at("tables")) {
+                EXPECT_LE(table.at("inside").get<double>(), table.at("visible").get<double>() + 1)
+                    << name << " at " << width << ": " << table.at("heads");
+                for (const auto& value : table.at("values")) {
+                    if (value.at("length") > 300) {
+                        EXPECT_GT(value.at("lines"), 1) << value;
+                    }
+                }
+            }
+        }
+        for (const std::string tab : {"Hardware", "Network"}) {
+            ASSERT_TRUE(
+                program.wait_for_line(probe_step_at("posed", width, "tab", tab), PAGE_LIMIT))
+                << program.output();
+            const auto shot = screen.settled_image(window->id);
+            ASSERT_TRUE(shot);
+            shot->save_png(std::filesystem::path(TOLVANE_TEST_OUTPUT) / "window" /
+                           fmt::format("crowded-{}-{}.png", tab, width));
+            screen.press("F8");
+        }
+    }
+}
+
+/// The real program with the focus probe on one tab of a sample report, worked from the keyboard.
+class KeyboardTest : public WindowTest {
+  protected:
+    /// Starts the program on `tab`; false when keys cannot be pressed here.
+    bool start(const std::string& tab) {
+        auto environment = window_environment(*display_, home_, proxy_);
+        environment["PATH"] = fixture_path("host/gated").string() + ":" + std::getenv("PATH");
+        environment["TOLVANE_TEST_GATE"] = gate_.path();
+        environment["TOLVANE_TEST_PAGE_FIXTURES"] = TOLVANE_PAGE_FIXTURES;
+        environment["TOLVANE_TEST_FOCUS_TAB"] = tab;
+        program_.emplace(std::vector<std::string>{TOLVANE_PROBE_PROGRAM}, environment);
+        keys_.emplace(*display_);
+        if (!keys_->can_press_keys())
+            return false;
+        EXPECT_TRUE(program_->wait_for_line(probe_step("ready"), PAGE_LIMIT)) << program_->output();
+        return true;
+    }
+
+    /// Presses the key and returns where the focus lands: the first element focused after the
+    /// press, or nothing when no element has the focus within a while.
+    std::optional<std::string> press(const std::string& key, bool shift = false) {
+        keys_->press(key, shift);
+        for (;;) {
+            const auto line = program_->wait_for_line(
+                [this](std::string_view text) {
+                    const auto record = probe_record(text);
+                    return record && record->at("step") == "focus" &&
+                           record->at("count") == moves_ + 1;
+                },
+                std::chrono::seconds(5));
+            if (!line)
+                return std::nullopt;
+            ++moves_;
+            const auto at = probe_record(*line)->at("at");
+            if (!at.is_null())
+                return at.get<std::string>();
+        }
+    }
+
+    /// Presses Tab from nothing focused until the focus comes back to the first stop; the stops
+    /// in order, the last one being where Tab led back to the first. Fails the test when the focus
+    /// is lost on the way.
+    std::vector<std::string> tab_round() {
+        std::vector<std::string> stops;
+        for (int presses = 0; presses < 60; ++presses) {
+            const auto at = press("Tab");
+            EXPECT_TRUE(at) << "the focus was lost after " << ::testing::PrintToString(stops)
+                            << "\n"
+                            << program_->output();
+            if (!at || (!stops.empty() && *at == stops.front()))
+                return stops;
+            stops.push_back(*at);
+        }
+        ADD_FAILURE() << "Tab never came back to the first stop";
+        return stops;
+    }
+
+    CollectionGate gate_;
+    std::optional<ChildProcess> program_;
+    std::optional<XClient> keys_;
+    int moves_ = 0;
+};
+
+TEST_F(KeyboardTest, TabPastTheLastControlOfTheSystemTabComesBackToTheFirst) {
+    if (!start("System"))
+        GTEST_SKIP() << "no XTEST here to press keys with";
+    const auto stops = tab_round();
+    ASSERT_GE(stops.size(), 3u);
+    EXPECT_EQ(stops.back(), "button:1d 2h 3m");
+    // Shift+Tab from the first control goes to the last, and on back from there.
+    EXPECT_EQ(press("Tab", true), stops.back());
+    EXPECT_EQ(press("Tab", true), stops[stops.size() - 2]);
+    EXPECT_EQ(press("Tab"), stops.back());
+    EXPECT_EQ(press("Tab"), stops.front());
+}
+
+TEST_F(KeyboardTest, TabPastTheServicesTablesLastHeaderComesBackToTheFirstControl) {
+    if (!start("Services"))
+        GTEST_SKIP() << "no XTEST here to press keys with";
+    const auto stops = tab_round();
+    ASSERT_GE(stops.size(), 3u);
+    EXPECT_EQ(stops.back(), "button:Description");
+    EXPECT_EQ(press("Tab", true), stops.back()) << program_->output();
 }
 
 /// Matches a line holding `text`.

@@ -33,9 +33,10 @@ export function SubHeading(props) {
 }
 
 /**
- * Long values wrap anywhere inside their cells, as all text does. A column is never narrower
- * than its head's text, kept on one line, or than the minimum width its head sets to keep the
- * column's usual values whole.
+ * Long values wrap anywhere inside their cells, as all text does, so a column's own content never
+ * holds it wide: a column is never narrower than its head's text, kept on one line, than the
+ * minimum width its head sets, or than the room (`ROOM`) its values' block keeps for an
+ * identifier of the usual length.
  */
 export function DataTable(props) {
   return (
@@ -49,6 +50,27 @@ export function DataTable(props) {
     </Table>
   );
 }
+
+/**
+ * Room, in the value's own font, for identifiers of their usual length, so they stay on one line
+ * however long their neighbours are; a longer value still wraps inside its cell. Set on a block
+ * inside the cell: a cell's padding would count against a minimum width set on the cell itself.
+ * Digits are one `ch` wide in both faces, every character is in monospace.
+ */
+export const ROOM = {
+  pciSlot: "min-w-[12.25ch]", // 0000:00:1f.3
+  hexIds: "min-w-[9.25ch]", // 8086:a7a1
+  usbNumber: "min-w-[3.25ch]", // 001
+  mac: "min-w-[17.25ch]", // a4:83:e7:00:11:22
+  // An interface's state in its badge, whose padding and border count against the room: UNKNOWN.
+  interfaceState: "min-w-[calc(8.75ch_+_1.375rem)]",
+  ipv4: "min-w-[18.25ch]", // 255.255.255.255/32
+  // Up to 15 characters (the kernel's limit), in the proportional face: enx00e04c680001.
+  interfaceName: "min-w-[15.25ch]",
+  // The full form with a subnet's prefix length, where the window is wide enough to hold it.
+  ipv6: "lg:min-w-[42.25ch]", // 2001:0db8:0000:0000:0000:ff00:0042:8329/64
+  interfaceType: "min-w-[7.75ch]", // Loopback, Ethernet
+};
 
 export function LogBox(props) {
   return (

@@ -5,7 +5,14 @@ import assert from "node:assert/strict";
 import { mkdirSync } from "node:fs";
 import path from "node:path";
 import { after, before, describe, it } from "node:test";
-import { longTextReport, manyServices, sampleReport } from "../fixtures/report.js";
+import {
+  crowdedReport,
+  longTextReport,
+  manyServices,
+  ordinaryReport,
+  sampleReport,
+} from "../fixtures/report.js";
+import { brokenIdentifiers, valueLines } from "../fixtures/valueLines.js";
 import { openPage, openTab, screenshots } from "./browser.mjs";
 
 const ROW = 28;
@@ -165,6 +172,38 @@ describe("a report of long unbroken texts in Chromium", { timeout: 120_000 }, ()
   });
 });
 
+describe("identifiers in the data tables in Chromium", { timeout: 120_000 }, () => {
+  for (const [name, report] of [
+    ["ordinary values", ordinaryReport()],
+    ["300-character neighbours and full IPv6 forms", crowdedReport()],
+  ]) {
+    it(`keeps them whole at 800 and 1024 px, every table in its box: ${name}`, async () => {
+      const { page, close } = await openPage({ report });
+      try {
+        for (const width of [800, 1024]) {
+          await page.setViewportSize({ width, height: 768 });
+          const tables = [];
+          for (const label of ["Hardware", "Network", "Printing"]) {
+            await openTab(page, label);
+            const panel = page.getByRole("tabpanel", { name: label });
+            await panel.locator("table").first().waitFor();
+            tables.push(...(await panel.evaluate(valueLines)));
+          }
+          const { checked, broken } = brokenIdentifiers(tables, width);
+          assert.ok(checked >= 30, `only ${checked} identifiers at ${width} px`);
+          assert.deepEqual(broken, [], `at ${width} px`);
+          for (const { heads, inside, visible } of tables)
+            assert.ok(inside <= visible + 1, `${heads} is ${inside} px wide in ${visible}`);
+          const wrapped = tables.flatMap((table) => table.values).filter((v) => v.length > 300);
+          assert.ok(wrapped.every((value) => value.lines > 1));
+        }
+      } finally {
+        await close();
+      }
+    });
+  }
+});
+
 describe("the theme in Chromium", { timeout: 120_000 }, () => {
   let page, close;
   before(async () => {
@@ -260,6 +299,20 @@ describe("the page from the keyboard in Chromium", { timeout: 120_000 }, () => {
       { ...placed, room: placed.room >= 2 },
       { focused: "Name", ringShown: true, room: true, fromHeadsEdge: 8 },
     );
+  });
+
+  it("cycles the focus: Tab after the last control goes to the first, Shift+Tab back", async () => {
+    const focused = () => page.evaluate(() => document.activeElement.textContent);
+    // A toast of an earlier copy would be the first control while it shows.
+    await page.waitForFunction(() => !document.querySelector("[data-sonner-toast]"));
+    await openTab(page, "Services");
+    await page.getByRole("button", { name: "Description" }).focus();
+    await page.keyboard.press("Tab");
+    assert.equal(await focused(), "K7Q2XM");
+    await page.keyboard.press("Shift+Tab");
+    assert.equal(await focused(), "Description");
+    await page.keyboard.press("Shift+Tab");
+    assert.equal(await focused(), "Status");
   });
 
   it("opens and closes a failed unit's logs on Enter and on Space", async () => {

@@ -213,7 +213,7 @@ describe("Network tab", () => {
   it("describes each interface", () => {
     show(sampleReport(), "Network");
     const cells = (name) => [
-      ...screen.getByText(name, { selector: "td" }).closest("tr").querySelectorAll("td"),
+      ...screen.getByText(name, { selector: "td div" }).closest("tr").querySelectorAll("td"),
     ];
     const en0 = cells("en0");
     expect(en0[1].firstChild.dataset.variant).toBe("success");

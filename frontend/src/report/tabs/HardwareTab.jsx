@@ -1,7 +1,7 @@
 import { For, Show } from "solid-js";
 import { CardContent } from "../../kit/card";
 import { TableBody, TableCell, TableHead, TableHeader, TableRow } from "../../kit/table";
-import { DataTable, InfoRow, RowsGrid, TitledCard } from "../blocks";
+import { DataTable, InfoRow, ROOM, RowsGrid, TitledCard } from "../blocks";
 import { numberText as n } from "../../text/numberText";
 
 export function HardwareTab(props) {
@@ -71,10 +71,10 @@ export function HardwareTab(props) {
             <DataTable>
               <TableHeader>
                 <TableRow>
-                  <TableHead class="min-w-20">Slot</TableHead>
+                  <TableHead>Slot</TableHead>
                   <TableHead class="min-w-24">Class</TableHead>
                   <TableHead class="min-w-24">Device</TableHead>
-                  <TableHead class="min-w-22">IDs</TableHead>
+                  <TableHead>IDs</TableHead>
                   <TableHead class="min-w-24">Driver</TableHead>
                 </TableRow>
               </TableHeader>
@@ -82,12 +82,14 @@ export function HardwareTab(props) {
                 <For each={hw().pci_devices}>
                   {(pci) => (
                     <TableRow>
-                      <TableCell class="font-mono">{pci.slot}</TableCell>
+                      <TableCell class="font-mono">
+                        <div class={ROOM.pciSlot}>{pci.slot}</div>
+                      </TableCell>
                       <TableCell>{pci.class}</TableCell>
                       <TableCell>{pci.device}</TableCell>
                       {/* One text: WebKit lets no long value wrap across separate texts. */}
                       <TableCell class="font-mono">
-                        {`${pci.vendor_id}:${pci.device_id}`}
+                        <div class={ROOM.hexIds}>{`${pci.vendor_id}:${pci.device_id}`}</div>
                       </TableCell>
                       <TableCell>{pci.driver ?? "-"}</TableCell>
                     </TableRow>
@@ -106,7 +108,7 @@ export function HardwareTab(props) {
                 <TableRow>
                   <TableHead>Bus</TableHead>
                   <TableHead>Dev</TableHead>
-                  <TableHead class="min-w-22">IDs</TableHead>
+                  <TableHead>IDs</TableHead>
                   <TableHead class="min-w-24">Name</TableHead>
                 </TableRow>
               </TableHeader>
@@ -114,10 +116,14 @@ export function HardwareTab(props) {
                 <For each={hw().usb_devices}>
                   {(usb) => (
                     <TableRow>
-                      <TableCell>{usb.bus}</TableCell>
-                      <TableCell>{usb.device}</TableCell>
+                      <TableCell>
+                        <div class={ROOM.usbNumber}>{usb.bus}</div>
+                      </TableCell>
+                      <TableCell>
+                        <div class={ROOM.usbNumber}>{usb.device}</div>
+                      </TableCell>
                       <TableCell class="font-mono">
-                        {`${usb.vendor_id}:${usb.product_id}`}
+                        <div class={ROOM.hexIds}>{`${usb.vendor_id}:${usb.product_id}`}</div>
                       </TableCell>
                       <TableCell>{usb.name}</TableCell>
                     </TableRow>

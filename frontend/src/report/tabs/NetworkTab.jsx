@@ -3,6 +3,7 @@ import { CopyableValue } from "../../app/CopyableValue";
 import { plainNumber } from "../../text/numberText";
 import { Badge } from "../../kit/badge";
 import { CardContent } from "../../kit/card";
+import { cn } from "../../kit/cn";
 import { TableBody, TableCell, TableHead, TableHeader, TableRow } from "../../kit/table";
 import { Tabs, TabsContent, TabsList, TabsTrigger } from "../../kit/tabs";
 import {
@@ -10,6 +11,7 @@ import {
   DataTable,
   InfoRow,
   OptionalStatusBadge,
+  ROOM,
   RowsGrid,
   StatusBadge,
   SubHeading,
@@ -128,7 +130,9 @@ function AddressLines(props) {
     <For each={props.addresses} fallback="-">
       {(address) => (
         <div class="flex items-center gap-1">
-          <CopyableValue value={address} />
+          <div class={props.room}>
+            <CopyableValue value={address} />
+          </div>
           <Show when={props.v6}>
             <Badge variant="warning" class="shrink-0 px-1 py-0 text-[9px]">
               v6
@@ -148,36 +152,42 @@ function Interfaces(props) {
           <TableHeader>
             <TableRow>
               <TableHead>Name</TableHead>
-              <TableHead class="min-w-26">State</TableHead>
-              <TableHead class="min-w-36">MAC</TableHead>
-              <TableHead class="min-w-32">IPv4</TableHead>
+              <TableHead>State</TableHead>
+              <TableHead>MAC</TableHead>
+              <TableHead>IPv4</TableHead>
               <TableHead class="min-w-24">IPv6</TableHead>
-              <TableHead class="min-w-20">Type</TableHead>
+              <TableHead>Type</TableHead>
             </TableRow>
           </TableHeader>
           <TableBody>
             <For each={props.interfaces}>
               {(iface) => (
                 <TableRow>
-                  <TableCell class="font-medium">{iface.name}</TableCell>
+                  <TableCell class="font-medium">
+                    <div class={ROOM.interfaceName}>{iface.name}</div>
+                  </TableCell>
                   <TableCell>
                     <Badge
                       variant={iface.state === "UP" ? "success" : "secondary"}
-                      class="text-[10px]"
+                      class={cn("text-[10px]", ROOM.interfaceState)}
                     >
                       {iface.state}
                     </Badge>
                   </TableCell>
                   <TableCell class="font-mono">
-                    <CopyableValue value={iface.mac} />
+                    <div class={ROOM.mac}>
+                      <CopyableValue value={iface.mac} />
+                    </div>
                   </TableCell>
                   <TableCell class="font-mono">
-                    <AddressLines addresses={iface.ipv4_addresses} />
+                    <AddressLines addresses={iface.ipv4_addresses} room={ROOM.ipv4} />
                   </TableCell>
                   <TableCell class="font-mono">
-                    <AddressLines addresses={iface.ipv6_addresses} v6 />
+                    <AddressLines addresses={iface.ipv6_addresses} room={ROOM.ipv6} v6 />
                   </TableCell>
-                  <TableCell>{interfaceType(iface)}</TableCell>
+                  <TableCell>
+                    <div class={ROOM.interfaceType}>{interfaceType(iface)}</div>
+                  </TableCell>
                 </TableRow>
               )}
             </For>
