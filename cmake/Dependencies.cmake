@@ -21,6 +21,6 @@ if(TOLVANE_BUILD_TESTS)
   find_package(GTest REQUIRED)
   include(GoogleTest)
   # The window tests act on their X server as the user and the screen.
-  pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
+  pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 xtst)
 endif()
 find_package(benchmark REQUIRED)

@@ -316,8 +316,6 @@ TEST_F(WindowTest, IdentifiersStayWholeBesideLongTextsAt1024And800Pixels) {
     const auto window = wait_for_window(*display_, "Tolvane Diagnostic", {1024, 768});
     ASSERT_TRUE(window) << program.output();
     XClient screen(*display_);
-    if (!screen.can_press_keys())
-        GTEST_SKIP() << "no XTEST here to press keys with";
 
     for (const int width : {1024, 800}) {
         screen.resize(window->id, width, 768);
@@ -354,8 +352,8 @@ TEST_F(WindowTest, IdentifiersStayWholeBesideLongTextsAt1024And800Pixels) {
 /// The real program with the focus probe on one tab of a sample report, worked from the keyboard.
 class KeyboardTest : public WindowTest {
   protected:
-    /// Starts the program on `tab`; false when keys cannot be pressed here.
-    bool start(const std::string& tab) {
+    /// Starts the program on `tab` and waits for its page to be ready for keys.
+    void start(const std::string& tab) {
         auto environment = window_environment(*display_, home_, proxy_);
         environment["PATH"] = fixture_path("host/gated").string() + ":" + std::getenv("PATH");
         environment["TOLVANE_TEST_GATE"] = gate_.path();
@@ -363,10 +361,7 @@ class KeyboardTest : public WindowTest {
         environment["TOLVANE_TEST_FOCUS_TAB"] = tab;
         program_.emplace(std::vector<std::string>{TOLVANE_PROBE_PROGRAM}, environment);
         keys_.emplace(*display_);
-        if (!keys_->can_press_keys())
-            return false;
-        EXPECT_TRUE(program_->wait_for_line(probe_step("ready"), PAGE_LIMIT)) << program_->output();
-        return true;
+        ASSERT_TRUE(program_->wait_for_line(probe_step("ready"), PAGE_LIMIT)) << program_->output();
     }
 
     /// Presses the key and returns where the focus lands: the first element focused after the
@@ -415,8 +410,9 @@ class KeyboardTest : public WindowTest {
 };
 
 TEST_F(KeyboardTest, TabPastTheLastControlOfTheSystemTabComesBackToTheFirst) {
-    if (!start("System"))
-        GTEST_SKIP() << "no XTEST here to press keys with";
+    start("System");
+    if (HasFatalFailure())
+        return;
     const auto stops = tab_round();
     ASSERT_GE(stops.size(), 3u);
     EXPECT_EQ(stops.back(), "button:1d 2h 3m");
@@ -428,8 +424,9 @@ TEST_F(KeyboardTest, TabPastTheLastControlOfTheSystemTabComesBackToTheFirst) {
 }
 
 TEST_F(KeyboardTest, TabPastTheServicesTablesLastHeaderComesBackToTheFirstControl) {
-    if (!start("Services"))
-        GTEST_SKIP() << "no XTEST here to press keys with";
+    start("Services");
+    if (HasFatalFailure())
+        return;
     const auto stops = tab_round();
     ASSERT_GE(stops.size(), 3u);
     EXPECT_EQ(stops.back(), "button:Description");

@@ -2,8 +2,8 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <cairo.h>
-#include <dlfcn.h>
 
 #include <cstdio>
 #include <stdexcept>
@@ -45,36 +45,31 @@ void WindowImage::save_png(const std::filesystem::path& path) const {
 XClient::XClient(const XvfbDisplay& display) : display_(XOpenDisplay(display.name().c_str())) {
     if (display_ == nullptr)
         throw std::runtime_error("cannot open the display " + display.name());
-    // The development files of libXtst are not installed here, only the library itself.
-    xtest_ = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
-    if (xtest_ != nullptr)
-        fake_key_ = reinterpret_cast<FakeKeyEvent>(dlsym(xtest_, "XTestFakeKeyEvent"));
     int event = 0;
     int error = 0;
     int major = 0;
-    if (XQueryExtension(display_, "XTEST", &major, &event, &error) == 0)
-        fake_key_ = nullptr;
+    int minor = 0;
+    if (XTestQueryExtension(display_, &event, &error, &major, &minor) == 0) {
+        XCloseDisplay(display_);
+        throw std::runtime_error("the display " + display.name() + " has no XTEST to press keys");
+    }
 }
 
 XClient::~XClient() {
     XCloseDisplay(display_);
-    if (xtest_ != nullptr)
-        dlclose(xtest_);
 }
 
 void XClient::press(const std::string& keysym, bool shift) {
-    if (fake_key_ == nullptr)
-        throw std::logic_error("this X server or machine cannot fake key presses");
     const auto code = [this](const char* name) {
         return XKeysymToKeycode(display_, XStringToKeysym(name));
     };
     const unsigned shift_code = code("Shift_L");
     if (shift)
-        fake_key_(display_, shift_code, True, CurrentTime);
-    fake_key_(display_, code(keysym.c_str()), True, CurrentTime);
-    fake_key_(display_, code(keysym.c_str()), False, CurrentTime);
+        XTestFakeKeyEvent(display_, shift_code, True, CurrentTime);
+    XTestFakeKeyEvent(display_, code(keysym.c_str()), True, CurrentTime);
+    XTestFakeKeyEvent(display_, code(keysym.c_str()), False, CurrentTime);
     if (shift)
-        fake_key_(display_, shift_code, False, CurrentTime);
+        XTestFakeKeyEvent(display_, shift_code, False, CurrentTime);
     XSync(display_, False);
 }
 

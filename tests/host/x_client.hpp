@@ -27,16 +27,14 @@ struct WindowImage {
 
 class XClient {
   public:
-    /// Connects to `display`; throws when it cannot.
+    /// Connects to `display`; throws when it cannot or when the display has no XTEST.
     explicit XClient(const XvfbDisplay& display);
     ~XClient();
     XClient(const XClient&) = delete;
     XClient& operator=(const XClient&) = delete;
 
-    /// Whether the server and this machine's libXtst let the client press keys.
-    bool can_press_keys() const { return fake_key_ != nullptr; }
     /// Presses and releases the key of `keysym` (an X keysym name such as "Tab"), with Shift held
-    /// when `shift` is set. Needs `can_press_keys()`.
+    /// when `shift` is set.
     void press(const std::string& keysym, bool shift = false);
 
     /// Gives `window` (an id as xwininfo prints it) the size `width` x `height`.
@@ -53,11 +51,7 @@ class XClient {
     std::vector<std::string> mapped_windows();
 
   private:
-    using FakeKeyEvent = int (*)(Display*, unsigned int, int, unsigned long);
-
     Display* display_;
-    void* xtest_ = nullptr;
-    FakeKeyEvent fake_key_ = nullptr;
 };
 
 }  // namespace tolvane::testing
