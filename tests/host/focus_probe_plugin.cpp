@@ -10,10 +10,6 @@ namespace tolvane::testing {
 namespace {
 
 constexpr std::string_view PROBE_SCRIPT = R"js(
-const report = (record) => console.log("TOLVANE-PROBE " + JSON.stringify(record));
-const frame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve)));
-const tabs = () => [...document.querySelectorAll("[role=tab]")];
-
 let count = 0;
 const focused = () => {
   const element = document.activeElement;
@@ -58,7 +54,7 @@ std::unique_ptr<host::Plugin> focus_probe_plugin(const std::filesystem::path& fi
                                                  std::string tab) {
     return std::make_unique<FocusProbePlugin>(
         fmt::format("(() => {{\nconst TAB = {};\n{}\n{}\n}})();", nlohmann::json(tab).dump(),
-                    page_fixtures(fixtures), PROBE_SCRIPT));
+                    probe_prelude(fixtures), PROBE_SCRIPT));
 }
 
 }  // namespace tolvane::testing

@@ -11,10 +11,6 @@ namespace tolvane::testing {
 namespace {
 
 constexpr std::string_view PROBE_SCRIPT = R"js(
-const report = (record) => console.log("TOLVANE-PROBE " + JSON.stringify(record));
-const frame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve)));
-const tabs = () => [...document.querySelectorAll("[role=tab]")];
-
 async function openTab(label) {
   tabs().find((tab) => tab.textContent.startsWith(label)).click();
   await frame();
@@ -151,12 +147,18 @@ class LayoutProbePlugin final : public host::Plugin {
 
 }  // namespace
 
-std::string page_fixtures(const std::filesystem::path& fixtures) {
-    return without_exports(fixtures / "report.js") + without_exports(fixtures / "valueLines.js");
+std::string probe_prelude(const std::filesystem::path& fixtures) {
+    static constexpr std::string_view HELPERS = R"js(
+const report = (record) => console.log("TOLVANE-PROBE " + JSON.stringify(record));
+const frame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve)));
+const tabs = () => [...document.querySelectorAll("[role=tab]")];
+)js";
+    return without_exports(fixtures / "report.js") + without_exports(fixtures / "valueLines.js") +
+           std::string(HELPERS);
 }
 
 std::unique_ptr<host::Plugin> layout_probe_plugin(const std::filesystem::path& fixtures) {
-    return std::make_unique<LayoutProbePlugin>(page_fixtures(fixtures));
+    return std::make_unique<LayoutProbePlugin>(probe_prelude(fixtures));
 }
 
 }  // namespace tolvane::testing

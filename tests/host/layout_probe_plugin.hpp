@@ -10,9 +10,10 @@
 
 namespace tolvane::testing {
 
-/// The page tests' fixtures in `fixtures` (the modules report.js and valueLines.js) as one
-/// classic script that declares their functions.
-std::string page_fixtures(const std::filesystem::path& fixtures);
+/// The start of a probe's page script: the page tests' fixtures in `fixtures` (the modules
+/// report.js and valueLines.js) as one classic script that declares their functions, and the
+/// probes' own `report(record)`, `frame()` and `tabs()`.
+std::string probe_prelude(const std::filesystem::path& fixtures);
 
 /// With the page tests' `fixtures`: the page is handed `longTextReport()` as the run's report
 /// (again until it shows it, since the page listens only once it has started). Then it reports

@@ -164,6 +164,19 @@ class CollectionGate {
     bool opened_ = false;
 };
 
+/// The probe program's environment for a page showing the page tests' sample reports: the run's
+/// own report waits behind `gate`.
+std::map<std::string, std::string> sample_report_environment(const XvfbDisplay& display,
+                                                             const TempDir& home,
+                                                             const RefusingPort& proxy,
+                                                             const CollectionGate& gate) {
+    auto environment = window_environment(display, home, proxy);
+    environment["PATH"] = fixture_path("host/gated").string() + ":" + std::getenv("PATH");
+    environment["TOLVANE_TEST_GATE"] = gate.path();
+    environment["TOLVANE_TEST_PAGE_FIXTURES"] = TOLVANE_PAGE_FIXTURES;
+    return environment;
+}
+
 TEST_F(WindowTest, PageTalksToTheHostThroughTheBridge) {
     CollectionGate gate;
     DefaultUrlHandler url_handler;
@@ -265,11 +278,8 @@ TEST_F(WindowTest, PageTalksToTheHostThroughTheBridge) {
 TEST_F(WindowTest, TablesHoldALongReportInTheWindowsOwnWebView) {
     // The run's own report waits behind the gate, so the page shows only the long one.
     CollectionGate gate;
-    auto environment = window_environment(*display_, home_, proxy_);
-    environment["PATH"] = fixture_path("host/gated").string() + ":" + std::getenv("PATH");
-    environment["TOLVANE_TEST_GATE"] = gate.path();
-    environment["TOLVANE_TEST_PAGE_FIXTURES"] = TOLVANE_PAGE_FIXTURES;
-    ChildProcess program({TOLVANE_PROBE_PROGRAM}, environment);
+    ChildProcess program({TOLVANE_PROBE_PROGRAM},
+                         sample_report_environment(*display_, home_, proxy_, gate));
 
     const auto line = program.wait_for_line(probe_step("layout"), PAGE_LIMIT);
     ASSERT_TRUE(line) << program.output();
@@ -308,11 +318,8 @@ auto probe_step_at(std::string step, int width, std::string key, std::string val
 TEST_F(WindowTest, IdentifiersStayWholeBesideLongTextsAt1024And800Pixels) {
     // The run's own report waits behind the gate, so the page shows only the probe's.
     CollectionGate gate;
-    auto environment = window_environment(*display_, home_, proxy_);
-    environment["PATH"] = fixture_path("host/gated").string() + ":" + std::getenv("PATH");
-    environment["TOLVANE_TEST_GATE"] = gate.path();
-    environment["TOLVANE_TEST_PAGE_FIXTURES"] = TOLVANE_PAGE_FIXTURES;
-    ChildProcess program({TOLVANE_PROBE_PROGRAM}, environment);
+    ChildProcess program({TOLVANE_PROBE_PROGRAM},
+                         sample_report_environment(*display_, home_, proxy_, gate));
     const auto window = wait_for_window(*display_, "Tolvane Diagnostic", {1024, 768});
     ASSERT_TRUE(window) << program.output();
     XClient screen(*display_);
@@ -354,10 +361,7 @@ class KeyboardTest : public WindowTest {
   protected:
     /// Starts the program on `tab` and waits for its page to be ready for keys.
     void start(const std::string& tab) {
-        auto environment = window_environment(*display_, home_, proxy_);
-        environment["PATH"] = fixture_path("host/gated").string() + ":" + std::getenv("PATH");
-        environment["TOLVANE_TEST_GATE"] = gate_.path();
-        environment["TOLVANE_TEST_PAGE_FIXTURES"] = TOLVANE_PAGE_FIXTURES;
+        auto environment = sample_report_environment(*display_, home_, proxy_, gate_);
         environment["TOLVANE_TEST_FOCUS_TAB"] = tab;
         program_.emplace(std::vector<std::string>{TOLVANE_PROBE_PROGRAM}, environment);
         keys_.emplace(*display_);
