@@ -54,6 +54,8 @@ struct LifetimeCase {
     const char* end_line = nullptr;
     /// How long the peer pings without reading once it has the report (ws_peer.py "flood").
     std::optional<milliseconds> flood;
+    /// How many frames the agent's status message comes in, all in one write.
+    int fragments = 1;
 };
 
 void PrintTo(const LifetimeCase& lifetime, std::ostream* out) {
@@ -80,6 +82,7 @@ std::vector<std::string> peer_options(const LifetimeCase& lifetime) {
         options.push_back(fmt::format("frame={}", lifetime.frame));
     if (lifetime.flood)
         options.push_back(seconds_option("flood", *lifetime.flood));
+    options.push_back(fmt::format("fragments={}", lifetime.fragments));
     return options;
 }
 
@@ -227,6 +230,8 @@ INSTANTIATE_TEST_SUITE_P(
         // (The close bound's own cases, a close frame or a protocol error and then a peer that
         // holds on, are the ConnectionEnd table of ws_client_test.cpp.)
         LifetimeCase{.name = "idle", .agent = 3 * longest_limit},
+        // Reading through a message of many frames that came at once is no stalled read.
+        LifetimeCase{.name = "fragmented_agent", .fragments = 16},
         // A close frame or a protocol error while the report is held up starts the close bound:
         // the send and the session end within it.
         LifetimeCase{
