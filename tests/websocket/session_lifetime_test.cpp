@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/use_future.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,8 +35,6 @@ using testing::WsPeer;
 constexpr WsTimeLimits LIMITS{.connect = 2s, .send = 3s, .close = 1s};
 /// How far past its bound a phase that fires may end.
 constexpr auto SLACK = 5s;
-/// When the peer sends its "frame" after the upgrade request.
-constexpr auto FRAME_AFTER = 1s;
 /// Larger than what loopback TCP buffers hold, so the send lasts as long as the peer does not read.
 constexpr std::size_t LARGE_REPORT = 8 << 20;
 
@@ -116,6 +116,25 @@ class SessionLifetime : public ::testing::TestWithParam<LifetimeCase> {
         EXPECT_EQ(ends, std::vector<std::string>{std::string(end_line)});
     }
 
+    /// The peer sends its frame while the report, which it never reads, is held up. Closing
+    /// starts with the frame: the send ends within the close bound, not the send bound, and the
+    /// session with the frame's own report. (The peer cannot see our end: our FIN queues behind
+    /// the report it never reads.)
+    void expect_cut_by_frame(WsPeer& peer, const LifetimeCase& lifetime) {
+        const auto report = report_with(lifetime.padding);
+        auto sending =
+            asio::co_spawn(runtime_.executor(), client_.send_diagnostics(report), asio::use_future);
+        expect_peer_line(peer, fmt::format("sent {} after ", lifetime.frame));
+        const auto frame_sent = Clock::now();
+        ASSERT_TRUE(testing::ready_in_time(sending));
+        const auto cut_after = Clock::now() - frame_sent;
+        EXPECT_EQ(sending.get(), std::unexpected(std::string("Send failed: connection closed "
+                                                             "before the message was written")));
+        EXPECT_GE(cut_after, LIMITS.close * 9 / 10);
+        EXPECT_LT(cut_after, LIMITS.close + SLACK);
+        expect_ended(lifetime.end_line);
+    }
+
     LogCapture logs_{"trace"};
     TestPki pki_;
     testing::ScopedEnv trust_{"SSL_CERT_FILE", pki_.ca_file().string()};
@@ -129,8 +148,7 @@ TEST_P(SessionLifetime, EachBoundGovernsOnlyItsOwnPhase) {
 
     const auto connect_started = Clock::now();
     const auto connected = run_task(runtime_, client_.connect(peer.base_url()));
-    const auto connect_ended = Clock::now();
-    const auto connect_took = connect_ended - connect_started;
+    const auto connect_took = Clock::now() - connect_started;
     expect_peer_line(peer, "path /api/ws/client/ABC234");
     if (lifetime.outcome == Outcome::ConnectTimesOut) {
         EXPECT_EQ(connected,
@@ -145,24 +163,13 @@ TEST_P(SessionLifetime, EachBoundGovernsOnlyItsOwnPhase) {
     EXPECT_GE(connect_took, lifetime.upgrade);
     expect_peer_line(peer, "upgraded after ");
 
-    const auto send_started = Clock::now();
-    const auto sent = run_task(runtime_, client_.send_diagnostics(report_with(lifetime.padding)));
-    const auto send_ended = Clock::now();
-    const auto send_took = send_ended - send_started;
     if (lifetime.outcome == Outcome::SendCutByFrame) {
-        // Closing starts with the frame: the send held up by the peer ends within the close
-        // bound, not the send bound, and the session with the frame's own report. (The peer
-        // cannot see our end: our FIN queues behind the report it never reads.)
-        EXPECT_EQ(sent, std::unexpected(std::string(
-                            "Send failed: connection closed before the message was written")));
-        expect_peer_line(peer, fmt::format("sent {} after ", lifetime.frame));
-        // The frame left the peer a second after the upgrade request, which came during connect.
-        EXPECT_GE(send_ended - (connect_ended + FRAME_AFTER), LIMITS.close * 9 / 10);
-        EXPECT_LT(send_ended - (connect_started + FRAME_AFTER), LIMITS.close + SLACK);
-        EXPECT_LT(send_took, LIMITS.send);
-        expect_ended(lifetime.end_line);
+        expect_cut_by_frame(peer, lifetime);
         return;
     }
+    const auto send_started = Clock::now();
+    const auto sent = run_task(runtime_, client_.send_diagnostics(report_with(lifetime.padding)));
+    const auto send_took = Clock::now() - send_started;
     if (lifetime.outcome == Outcome::SendTimesOut) {
         EXPECT_EQ(sent, std::unexpected(std::string("Send failed: timed out after 3 s")));
         EXPECT_GE(send_took, LIMITS.send);
