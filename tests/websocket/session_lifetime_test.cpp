@@ -52,8 +52,8 @@ struct LifetimeCase {
     /// that must report it.
     const char* frame = nullptr;
     const char* end_line = nullptr;
-    /// How long the peer pings without reading once it has the report (ws_peer.py "flood").
-    std::optional<milliseconds> flood;
+    /// The peer pings and reads nothing more once it has the report (ws_peer.py "flood").
+    bool flood = false;
     /// How many frames the agent's status message comes in, all in one write.
     int fragments = 1;
 };
@@ -81,7 +81,7 @@ std::vector<std::string> peer_options(const LifetimeCase& lifetime) {
     if (lifetime.frame)
         options.push_back(fmt::format("frame={}", lifetime.frame));
     if (lifetime.flood)
-        options.push_back(seconds_option("flood", *lifetime.flood));
+        options.push_back("flood=1");
     options.push_back(fmt::format("fragments={}", lifetime.fragments));
     return options;
 }
@@ -184,22 +184,18 @@ TEST_P(SessionLifetime, EachBoundGovernsOnlyItsOwnPhase) {
     // The send lasted about as long as the peer did not read.
     EXPECT_GE(send_took, lifetime.read * 3 / 4);
     expect_peer_line(peer, "received ");
-    if (lifetime.flood) {
-        // The pings really held the client's pongs up.
-        const auto blocked = expect_peer_line(peer, "flood blocked after ");
-        if (lifetime.outcome == Outcome::PongTimesOut) {
-            // The pong the peer never takes ends the session at the send bound (the client
-            // stopped reading a moment before the peer's writes stalled).
-            const auto closed = expect_peer_line(peer, "closed after ", WAIT_LIMIT + LIMITS.send);
-            const auto cut_after = seconds_in(closed) - seconds_in(blocked);
-            EXPECT_GE(cut_after, LIMITS.send * 3 / 4)
-                << blocked.value_or("nothing") << ", " << closed.value_or("nothing");
-            EXPECT_LT(cut_after, LIMITS.send + SLACK)
-                << blocked.value_or("nothing") << ", " << closed.value_or("nothing");
-            expect_ended("ws: read error: The socket was closed due to a timeout");
-            return;
-        }
-        expect_peer_line(peer, "flood read after ", WAIT_LIMIT + *lifetime.flood);
+    if (lifetime.outcome == Outcome::PongTimesOut) {
+        // A sanitized client takes a while to fill the buffers with pongs.
+        const auto held_up = expect_peer_line(peer, "flood blocked after ", 3 * WAIT_LIMIT);
+        // The pong the peer never takes ends the session at the send bound.
+        const auto closed = expect_peer_line(peer, "closed after ", WAIT_LIMIT + LIMITS.send);
+        const auto cut_after = seconds_in(closed) - seconds_in(held_up);
+        EXPECT_GE(cut_after, LIMITS.send * 9 / 10)
+            << held_up.value_or("nothing") << ", " << closed.value_or("nothing");
+        EXPECT_LT(cut_after, LIMITS.send + SLACK)
+            << held_up.value_or("nothing") << ", " << closed.value_or("nothing");
+        expect_ended("ws: read error: The socket was closed due to a timeout");
+        return;
     }
 
     expect_peer_line(peer, "sent agent after ", WAIT_LIMIT + lifetime.agent);
@@ -254,10 +250,10 @@ INSTANTIATE_TEST_SUITE_P(
                      .padding = LARGE_REPORT,
                      .frame = "bad-utf8",
                      .end_line = "ws: read error: The WebSocket frame payload was not valid utf8"},
-        // Pings while the peer reads nothing: once it reads again by 80 % of the send bound,
-        // every pong gets through; never taken, a pong ends the session at the send bound.
-        LifetimeCase{.name = "slow_pong_reader", .flood = LIMITS.send * 4 / 5},
-        LifetimeCase{.name = "pong_reader_never", .outcome = Outcome::PongTimesOut, .flood = 60s}),
+        // Pings while the peer reads nothing: a pong never taken ends the session at the send
+        // bound. (Pongs pass through the same bound as the report's writes, which slow_reader
+        // shows a peer may hold up for a while.)
+        LifetimeCase{.name = "pong_reader_never", .outcome = Outcome::PongTimesOut, .flood = true}),
     [](const ::testing::TestParamInfo<LifetimeCase>& info) { return info.param.name; });
 
 }  // namespace
