@@ -187,10 +187,11 @@ TEST_P(SessionLifetime, EachBoundGovernsOnlyItsOwnPhase) {
     if (lifetime.outcome == Outcome::PongTimesOut) {
         // A sanitized client takes a while to fill the buffers with pongs.
         const auto held_up = expect_peer_line(peer, "flood blocked after ", 3 * WAIT_LIMIT);
-        // The pong the peer never takes ends the session at the send bound.
+        // The pong the peer never takes ends the session at the send bound (counted from when
+        // the peer saw the pongs stop, a little late).
         const auto closed = expect_peer_line(peer, "closed after ", WAIT_LIMIT + LIMITS.send);
         const auto cut_after = seconds_in(closed) - seconds_in(held_up);
-        EXPECT_GE(cut_after, LIMITS.send * 9 / 10)
+        EXPECT_GE(cut_after, LIMITS.send * 3 / 4)
             << held_up.value_or("nothing") << ", " << closed.value_or("nothing");
         EXPECT_LT(cut_after, LIMITS.send + SLACK)
             << held_up.value_or("nothing") << ", " << closed.value_or("nothing");
