@@ -188,7 +188,7 @@ TEST_P(SessionLifetime, EachBoundGovernsOnlyItsOwnPhase) {
         // A sanitized client takes a while to fill the buffers with pongs.
         const auto held_up = expect_peer_line(peer, "flood blocked after ", 3 * WAIT_LIMIT);
         // The pong the peer never takes ends the session at the send bound (counted from when
-        // the peer saw the pongs stop, a little late).
+        // the peer saw the client's pongs held up).
         const auto closed = expect_peer_line(peer, "closed after ", WAIT_LIMIT + LIMITS.send);
         const auto cut_after = seconds_in(closed) - seconds_in(held_up);
         EXPECT_GE(cut_after, LIMITS.send * 3 / 4)
