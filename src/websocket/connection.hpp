@@ -50,6 +50,22 @@ struct OpenedConnection {
     std::string response_status;
 };
 
+/// How long opening the connection (resolution, TCP, TLS, WebSocket handshake) may take.
+inline constexpr std::chrono::seconds CONNECT_TIME_LIMIT{20};
+/// How long one send may take to be written out, and how long the peer may leave any one write
+/// of ours untaken, the pongs Beast answers pings with included.
+inline constexpr std::chrono::seconds SEND_TIME_LIMIT{30};
+/// How long the closing handshake and the TLS shutdown may go on after a close message or a
+/// protocol error; the socket is closed then.
+inline constexpr std::chrono::seconds CLOSE_TIME_LIMIT{5};
+
+/// The connection's bounds; tests shorten them.
+struct WsTimeLimits {
+    std::chrono::milliseconds connect = CONNECT_TIME_LIMIT;
+    std::chrono::milliseconds send = SEND_TIME_LIMIT;
+    std::chrono::milliseconds close = CLOSE_TIME_LIMIT;
+};
+
 /// Where host names are looked up: the hosts file first (CARES_HOSTS when set), then the name
 /// servers of a resolver configuration. Tests aim it at their own files and name server.
 struct NameResolution {
@@ -59,11 +75,12 @@ struct NameResolution {
 
 /// Looks the host up, connects, verifies the server's certificate chain against the system's
 /// trust store (SSL_CERT_FILE and SSL_CERT_DIR honoured) and its name, then does the WebSocket
-/// handshake, all within `time_limit`. The error text describes the failing step. Once open, the
-/// connection ends within `close_limit` after a close message or a protocol error.
+/// handshake, all within the connect limit. The error text describes the failing step. Once
+/// open, the connection is closed when the peer leaves a write of ours (a pong too) untaken for
+/// the send limit, and it ends within the close limit after a close message or a protocol error,
+/// even while a send is held up.
 asio::awaitable<std::expected<OpenedConnection, std::string>> open_connection(
-    const WsUrl& url, std::chrono::milliseconds time_limit, std::chrono::milliseconds close_limit,
-    const NameResolution& names);
+    const WsUrl& url, const WsTimeLimits& limits, const NameResolution& names);
 
 /// Sends `text` as one text message and waits until it is written out. When `time_limit` passes
 /// first the connection is closed, so the read side ends too.

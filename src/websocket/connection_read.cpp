@@ -26,10 +26,13 @@ asio::awaitable<Incoming> read_on_strand(std::shared_ptr<Connection> connection,
     connection->read_buffer.clear();
     connection->reading = true;
     // A close message reaches us through the control callback before this read completes.
+    const auto before = connection->reader_progress();
     connection->stream.async_read(connection->read_buffer,
                                   [connection](beast::error_code error, std::size_t) {
                                       connection->deliver(outcome_of(*connection, error));
                                   });
+    // What earlier input left in the buffer may already hold a protocol error.
+    connection->check_reader(before);
     while (connection->reading) {
         connection->outcome_ready.expires_at(asio::steady_timer::time_point::max());
         co_await connection->outcome_ready.async_wait(try_await);

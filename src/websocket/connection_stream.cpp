@@ -15,25 +15,31 @@ ssl::context make_tls_context() {
 
 }  // namespace
 
-Connection::Connection(const asio::any_io_executor& executor, std::chrono::milliseconds close_limit)
+Connection::Connection(const asio::any_io_executor& executor, std::chrono::milliseconds write_limit,
+                       std::chrono::milliseconds close_limit)
     : strand(asio::make_strand(executor)),
       tls_context(make_tls_context()),
       names(strand),
       stream(strand, tls_context, *this),
       outcome_ready(strand),
+      write_limit_(write_limit),
       close_limit_(close_limit),
-      close_timer_(strand) {
+      close_timer_(strand),
+      stall_timer_(strand),
+      write_timer_(strand) {
     stream.control_callback(
         [this](beast::websocket::frame_type kind, beast::string_view) { on_control_frame(kind); });
 }
 
 void Connection::abort() {
+    given_up_ = true;
     names.cancel();
     beast::error_code ignored;
     socket().close(ignored);
 }
 
 void Connection::deliver(Incoming incoming) {
+    ++progress_;
     if (!reading)
         return;
     reading = false;
@@ -42,6 +48,7 @@ void Connection::deliver(Incoming incoming) {
 }
 
 void Connection::on_control_frame(beast::websocket::frame_type kind) {
+    ++progress_;
     if (kind == beast::websocket::frame_type::ping && on_ping) {
         on_ping();
     } else if (kind == beast::websocket::frame_type::close) {
@@ -52,9 +59,54 @@ void Connection::on_control_frame(beast::websocket::frame_type kind) {
     }
 }
 
-void Connection::before_write() {
-    if (opened_ && !stream.is_open())
+void Connection::write_started() {
+    ++progress_;
+    if (!opened_ || given_up_)
+        return;
+    if (!stream.is_open())
         bound_closing();
+    write_pending_ = true;
+    write_timer_.expires_after(write_limit_);
+    write_timer_.async_wait(
+        [self = shared_from_this(), serial = ++write_serial_](beast::error_code error) {
+            if (error || !self->write_pending_ || self->write_serial_ != serial)
+                return;
+            self->write_timed_out_ = true;
+            self->abort();
+        });
+}
+
+void Connection::write_ended(beast::error_code& error, std::size_t& written, std::size_t size) {
+    if (write_pending_) {
+        write_pending_ = false;
+        write_timer_.cancel();
+    }
+    if (write_timed_out_) {
+        write_timed_out_ = false;
+        error = beast::error::timeout;
+        written = 0;
+    } else if (given_up_) {
+        ++dropped_writes_;
+        error = {};
+        written = size;
+    }
+}
+
+void Connection::check_reader(std::uint64_t before) {
+    if (!reading || closing_ || given_up_)
+        return;
+    asio::post(strand, [self = shared_from_this(), before] {
+        if (self->reading && self->progress_ == before)
+            self->bound_stalled_reader(before);
+    });
+}
+
+void Connection::bound_stalled_reader(std::uint64_t before) {
+    stall_timer_.expires_after(close_limit_);
+    stall_timer_.async_wait([self = shared_from_this(), before](beast::error_code error) {
+        if (!error && self->reading && self->progress_ == before)
+            self->abort();
+    });
 }
 
 void Connection::bound_closing() {

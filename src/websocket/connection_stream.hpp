@@ -11,10 +11,12 @@
 #include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/bind_handler.hpp>
+#include <boost/beast/core/buffer_traits.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 #include <boost/beast/websocket/stream.hpp>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -37,10 +39,16 @@ class SessionTls : public ssl::stream<tcp::socket> {
     SessionTls(const Strand& strand, ssl::context& context, Connection& connection)
         : ssl::stream<tcp::socket>(strand, context), connection(connection) {}
 
-    /// Every write of the WebSocket passes here, so the connection sees the close frame that
-    /// Beast writes when it fails the connection.
-    template <class Buffers, class Token>
-    auto async_write_some(const Buffers& buffers, Token&& token);
+    /// Every write of the WebSocket passes here, Beast's own pongs and close frames included, so
+    /// the connection bounds each one and sees the close frame Beast writes when it fails the
+    /// connection.
+    template <class Buffers, class Handler>
+    void async_write_some(const Buffers& buffers, Handler&& handler);
+
+    /// Every read of the WebSocket passes here, so the connection sees when Beast has stopped
+    /// reading without an outcome.
+    template <class Buffers, class Handler>
+    void async_read_some(const Buffers& buffers, Handler&& handler);
 
     Connection& connection;
 };
@@ -53,12 +61,18 @@ inline constexpr auto try_await = asio::as_tuple(asio::use_awaitable);
 /// from two threads at once.
 class Connection : public std::enable_shared_from_this<Connection> {
   public:
-    Connection(const asio::any_io_executor& executor, std::chrono::milliseconds close_limit);
+    Connection(const asio::any_io_executor& executor, std::chrono::milliseconds write_limit,
+               std::chrono::milliseconds close_limit);
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    /// Ends whatever the connection waits on: a name lookup, the socket's operations.
+    /// Ends whatever the connection waits on: a name lookup, the socket's operations. Writes
+    /// from then on are dropped as if written (see write_ended).
     void abort();
+
+    bool given_up() const { return given_up_; }
+    /// How many writes have been dropped so far.
+    std::uint64_t dropped_writes() const { return dropped_writes_; }
 
     tcp::socket& socket() { return beast::get_lowest_layer(stream); }
 
@@ -69,11 +83,32 @@ class Connection : public std::enable_shared_from_this<Connection> {
     /// Called once the WebSocket handshake has succeeded.
     void opened() { opened_ = true; }
 
-    /// Called before each write of the WebSocket. A write after the WebSocket has opened and
-    /// stopped being open is Beast's close frame, so closing has started: it must end within the
-    /// close limit even if the peer reads nothing. The upgrade's own writes, before the WebSocket
-    /// opens, are the connect limit's.
-    void before_write();
+    /// Called before each write of the WebSocket. Once the WebSocket has opened, the peer must
+    /// take each write within the write limit; a write after it has stopped being open is Beast's
+    /// close frame, so closing has started: it must end within the close limit even if the peer
+    /// reads nothing. The upgrade's own writes, before the WebSocket opens, are the connect
+    /// limit's.
+    void write_started();
+
+    /// Settles the outcome of a write of `size` bytes as Beast is to see it. A write that outlasted
+    /// the write limit failed with a time-out. One that our abort cut, or that comes after it,
+    /// counts as written: Beast then finishes what it was doing and a read reports the error it
+    /// met (a protocol error, say) rather than our cancellation.
+    void write_ended(beast::error_code& error, std::size_t& written, std::size_t size);
+
+    /// Called when Beast asks the TLS layer for more input.
+    void read_requested() { ++progress_; }
+
+    /// Counts what the reader does: reads asked for, writes, control frames, outcomes.
+    std::uint64_t reader_progress() const { return progress_; }
+
+    /// Called after Beast's reading has run (a read started, or input arrived) from `before` on.
+    /// A read that did nothing (asked for no input, wrote nothing, met no control frame and has
+    /// no outcome) has met a protocol error and waits for the send under way to finish before
+    /// it writes its close frame; the connection then ends within the close limit. Reading may
+    /// also have only queued its next step, so the limit is applied only if it still has done
+    /// nothing by then.
+    void check_reader(std::uint64_t before);
 
     /// Beast's teardown after a close message or a protocol error: the TLS shutdown goes on in
     /// the background and the socket closes within the close limit, whatever the peer does.
@@ -94,11 +129,22 @@ class Connection : public std::enable_shared_from_this<Connection> {
     void on_control_frame(beast::websocket::frame_type kind);
     /// Closes the socket when the close limit passes; the first call starts the clock.
     void bound_closing();
+    /// Closes the socket when the reader still has done nothing since `before` a close limit later.
+    void bound_stalled_reader(std::uint64_t before);
 
+    std::chrono::milliseconds write_limit_;
     std::chrono::milliseconds close_limit_;
     asio::steady_timer close_timer_;
+    asio::steady_timer stall_timer_;
+    asio::steady_timer write_timer_;
+    std::uint64_t write_serial_ = 0;  ///< tells the write in progress from earlier ones
+    bool write_pending_ = false;
+    bool write_timed_out_ = false;
+    std::uint64_t progress_ = 0;
+    std::uint64_t dropped_writes_ = 0;
     bool opened_ = false;
     bool closing_ = false;
+    bool given_up_ = false;
 };
 
 /// The close frame of the close message the stream has read.
@@ -127,10 +173,37 @@ class Watchdog {
     asio::steady_timer timer_;
 };
 
-template <class Buffers, class Token>
-auto SessionTls::async_write_some(const Buffers& buffers, Token&& token) {
-    connection.before_write();
-    return ssl::stream<tcp::socket>::async_write_some(buffers, std::forward<Token>(token));
+template <class Buffers, class Handler>
+void SessionTls::async_write_some(const Buffers& buffers, Handler&& handler) {
+    const std::size_t size = beast::buffer_bytes(buffers);
+    connection.write_started();
+    if (connection.given_up()) {
+        beast::error_code error;
+        std::size_t written = 0;
+        connection.write_ended(error, written, size);
+        asio::post(get_executor(),
+                   beast::bind_front_handler(std::forward<Handler>(handler), error, written));
+        return;
+    }
+    ssl::stream<tcp::socket>::async_write_some(
+        buffers,
+        [self = connection.shared_from_this(), size, handler = std::forward<Handler>(handler)](
+            beast::error_code error, std::size_t written) mutable {
+            self->write_ended(error, written, size);
+            std::move(handler)(error, written);
+        });
+}
+
+template <class Buffers, class Handler>
+void SessionTls::async_read_some(const Buffers& buffers, Handler&& handler) {
+    connection.read_requested();
+    ssl::stream<tcp::socket>::async_read_some(
+        buffers, [self = connection.shared_from_this(), handler = std::forward<Handler>(handler)](
+                     beast::error_code error, std::size_t read) mutable {
+            const auto before = self->reader_progress();
+            std::move(handler)(error, read);
+            self->check_reader(before);
+        });
 }
 
 /// Beast waits for the peer's TLS close_notify before it completes a read that met a close

@@ -29,7 +29,7 @@ asio::awaitable<std::expected<void, std::string>> WsClient::connect(std::string 
 
     std::expected<OpenedConnection, std::string> opened;
     if (auto parts = parse_ws_url(url); parts) {
-        opened = co_await open_connection(*parts, limits_.connect, limits_.close, names_);
+        opened = co_await open_connection(*parts, limits_, names_);
     } else {
         opened = std::unexpected(parts.error());
     }

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <boost/asio/awaitable.hpp>
-#include <chrono>
 #include <expected>
 #include <memory>
 #include <string>
@@ -15,23 +14,8 @@
 
 namespace tolvane::websocket {
 
-/// How long opening the connection (resolution, TCP, TLS, WebSocket handshake) may take.
-inline constexpr std::chrono::seconds CONNECT_TIME_LIMIT{20};
-/// How long one send may take to be written out.
-inline constexpr std::chrono::seconds SEND_TIME_LIMIT{30};
-/// How long the closing handshake and the TLS shutdown may go on after a close message or a
-/// protocol error; the socket is closed then.
-inline constexpr std::chrono::seconds CLOSE_TIME_LIMIT{5};
-
 /// A flag shared between the client and its read loop.
 using SharedFlag = std::shared_ptr<runtime::AsyncRwLock<bool>>;
-
-/// The client's bounds; tests shorten them.
-struct WsTimeLimits {
-    std::chrono::milliseconds connect = CONNECT_TIME_LIMIT;
-    std::chrono::milliseconds send = SEND_TIME_LIMIT;
-    std::chrono::milliseconds close = CLOSE_TIME_LIMIT;
-};
 
 class WsClient {
   public:

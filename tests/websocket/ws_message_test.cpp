@@ -62,6 +62,7 @@ TEST(ParseWsMessage, DropsTextsThatAreNotOneValidRecord) {
              R"({"type":"status","client_connected":"no"})",
              R"({"type":"status","type":"status"})",
              R"({"type":"status","agent_connected":true,"agent_connected":true})",
+             R"({"data":[1],"type":"status","type":"other"})",
              R"({"type":"status"} {"type":"status"})",
              R"({"type":"status"}x)",
              R"({"type":"status")",
