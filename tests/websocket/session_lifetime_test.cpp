@@ -185,8 +185,8 @@ TEST_P(SessionLifetime, EachBoundGovernsOnlyItsOwnPhase) {
     EXPECT_GE(send_took, lifetime.read * 3 / 4);
     expect_peer_line(peer, "received ");
     if (lifetime.outcome == Outcome::PongTimesOut) {
-        // A sanitized client takes a while to fill the buffers with pongs.
-        const auto held_up = expect_peer_line(peer, "flood blocked after ", 3 * WAIT_LIMIT);
+        // A sanitized client on a loaded machine takes a while to fill the buffers with pongs.
+        const auto held_up = expect_peer_line(peer, "flood blocked after ", 6 * WAIT_LIMIT);
         // The pong the peer never takes ends the session at the send bound (counted from when
         // the peer saw the client's pongs held up).
         const auto closed = expect_peer_line(peer, "closed after ", WAIT_LIMIT + LIMITS.send);

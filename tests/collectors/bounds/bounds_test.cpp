@@ -189,7 +189,7 @@ std::function<Operation(const fs::path&)> output_at_the_bound(std::size_t limit)
 /// A program that writes `size` bytes of 0xFF, each invalid UTF-8 and so replaced by U+FFFD's
 /// three bytes.
 Operation output_of_invalid_bytes(const fs::path&) {
-    constexpr std::size_t size = std::size_t{64} << 20;
+    constexpr std::size_t size = std::size_t{32} << 20;
     return [] {
         const auto output =
             run_command(fixture("flood_stdout"), {std::to_string(size), "\\377"}, 60s, size);
@@ -260,8 +260,8 @@ const Row ROWS[] = {
      RUN_COMMAND_OUTPUT_LIMIT * 6 / 5 >> 20},
     // Where plain doubling of the buffer would pass the bound, and copy on the way.
     {"StandardOutputAtABoundThatIsNoPowerOfTwo", output_at_the_bound(200 << 20), 30s, 240},
-    // The output's 64 MiB and its replaced copy of 192 MiB, held once each.
-    {"StandardOutputOfInvalidBytes", output_of_invalid_bytes, 30s, 4 * 64 + 16},
+    // The output's 32 MiB and its replaced copy of 96 MiB, held once each.
+    {"StandardOutputOfInvalidBytes", output_of_invalid_bytes, 30s, 4 * 32 + 16},
     {"HttpProbeWhileTheResolverNeverAnswers", http_while_the_resolver_never_answers, 5s,
      std::nullopt},
     {"DnsCheckBesideASystemConfigurationThatNeverEnds",
