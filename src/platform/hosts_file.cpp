@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 
 #include "platform/file_text.hpp"
@@ -15,7 +17,7 @@ namespace {
 namespace ip = boost::asio::ip;
 
 /// glibc's isspace in the C and UTF-8 locales, which separates a line's words.
-bool is_blank(char c) {
+constexpr bool is_blank(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
@@ -32,17 +34,22 @@ bool same_name(std::string_view word, std::string_view name) {
 
 /// Splits off the next blank-separated word of `rest`; empty when none is left.
 std::string_view next_word(std::string_view& rest) {
-    const auto* start = std::find_if_not(rest.begin(), rest.end(), is_blank);
-    const auto* end = std::find_if(start, rest.end(), is_blank);
-    const std::string_view word(start, end);
-    rest = std::string_view(end, rest.end());
+    std::size_t start = 0;
+    while (start < rest.size() && is_blank(rest[start]))
+        ++start;
+    std::size_t end = start;
+    while (end < rest.size() && !is_blank(rest[end]))
+        ++end;
+    const auto word = rest.substr(start, end - start);
+    rest.remove_prefix(end);
     return word;
 }
 
 /// The address of a hosts-file line (without its '\n') that names `name`.
 std::optional<ip::address> address_naming(std::string_view line, std::string_view name) {
     // glibc reads the line as a C string and cuts it at its first "#".
-    line = line.substr(0, line.find_first_of(std::string_view("#\0", 2)));
+    for (const char end : {'\0', '#'})
+        line = line.substr(0, line.find(end));
     const auto address_word = next_word(line);
     for (auto word = next_word(line); !word.empty(); word = next_word(line)) {
         if (same_name(word, name))
