@@ -49,8 +49,9 @@ TEST(BlockListHostsFile, AnswersTheDnsCheckAndTheConnectWithoutBeingHeldWhole) {
     const auto url = std::string("wss://") + SERVER_NAME + ":" + std::to_string(peer.port());
     const auto connected = testing::run_task(runtime, client.connect(url));
     EXPECT_TRUE(connected) << connected.error();
-    if (!testing::MEMORY_FIGURES_INFLATED)
+    if (!testing::MEMORY_FIGURES_INFLATED) {
         EXPECT_LT(testing::memory_kib("VmHWM:") - before_kib, 8u << 10);
+    }
 }
 
 }  // namespace
