@@ -8,10 +8,10 @@ namespace {
 
 asio::awaitable<std::expected<void, std::string>> send_on_strand(
     std::shared_ptr<Connection> connection, std::string text) {
-    const auto timed_out_before = connection->write_timed_out();
+    const auto timed_out_before = connection->writes_timed_out();
     const auto dropped_before = connection->dropped_writes();
     auto [error, written] = co_await connection->stream.async_write(asio::buffer(text), try_await);
-    if (connection->write_timed_out() != timed_out_before)
+    if (connection->writes_timed_out() != timed_out_before)
         co_return std::unexpected(describe_limit(connection->write_limit()));
     // Closing (after a close message or a protocol error) ended the send: Beast wrote its close
     // frame between two frames of the message and stopped there, or the close limit cut it short.

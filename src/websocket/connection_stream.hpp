@@ -94,7 +94,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     /// How many writes have been dropped so far.
     std::uint64_t dropped_writes() const { return dropped_writes_; }
     /// How many writes the peer has left untaken for the write limit; each ended the connection.
-    std::uint64_t write_timed_out() const { return writes_timed_out_; }
+    std::uint64_t writes_timed_out() const { return writes_timed_out_; }
     std::chrono::milliseconds write_limit() const { return limits_.send; }
 
     /// Sizes the socket's send buffer as the limits ask, once it is connected.
@@ -132,7 +132,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     /// Called after Beast's reading has run (a read started, or input arrived) from `before` on.
     /// A read that did nothing (asked for no input, wrote nothing, met no control frame and has
     /// no outcome) has met a protocol error, in new input or in what earlier input left, and
-    /// waits for the send under way to finish before it writes its close frame; the connection
+    /// waits for the write under way to end before it writes its close frame; the connection
     /// then ends within the close limit. Reading may also have only queued its next step, so the
     /// limit is applied only if it still has done nothing by then.
     void check_reader(std::uint64_t before);
@@ -165,7 +165,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     asio::steady_timer write_timer_;
     std::uint64_t write_serial_ = 0;  ///< tells the write in progress from earlier ones
     bool write_pending_ = false;
-    bool write_timed_out_ = false;  ///< the write in progress has, and is to fail with a time-out
+    bool write_timed_out_ = false;  ///< the write in progress outlasted the limit: it fails
     std::uint64_t writes_timed_out_ = 0;
     std::uint64_t progress_ = 0;
     std::uint64_t dropped_writes_ = 0;
