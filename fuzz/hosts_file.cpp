@@ -1,8 +1,10 @@
 // Hosts-file text (after a first line naming the host looked up): the addresses read for the
-// name are those c-ares itself reads for it from the same text as its hosts file, in the same
-// order (its lookup told to read only the file and keep the file's order). Only where c-ares
+// name from the file are those c-ares itself reads for it from the same text as its hosts file,
+// in the same order (its lookup told to read only the file and keep the file's order), whatever
+// the line limit: c-ares is given the text without the lines past the limit. Only where c-ares
 // reads addresses as inet_pton does: it also takes a network ("192.0.2", "10/8") for an address,
-// and fills the bytes it leaves out with those of the line before.
+// and fills the bytes it leaves out with those of the line before. Text holding a NUL is left
+// out: c-ares then joins the line to the next, where glibc (and we) end the line's text there.
 #include "platform/hosts_file.hpp"
 
 #include <ares.h>
@@ -76,10 +78,30 @@ void on_answer(void* argument, int status, int, ares_addrinfo* info) {
     ares_freeaddrinfo(info);
 }
 
+std::string temporary_file() {
+    std::string made = "/tmp/hosts_file_fuzz_XXXXXX";
+    ::close(::mkstemp(made.data()));
+    return made;
+}
+
+/// The text's lines of at most `line_limit` bytes, each with its '\n' as it stood.
+std::string lines_within(std::string_view text, std::size_t line_limit) {
+    std::string kept;
+    while (!text.empty()) {
+        const auto [line, rest] = fuzz::cut(text, '\n');
+        if (line.size() <= line_limit) {
+            kept += line;
+            if (line.size() < text.size())
+                kept += '\n';
+        }
+        text = rest;
+    }
+    return kept;
+}
+
 Addresses c_ares_reading(const std::string& text, const std::string& name) {
     static const std::string path = [] {
-        std::string made = "/tmp/hosts_file_fuzz_XXXXXX";
-        ::close(::mkstemp(made.data()));
+        const auto made = temporary_file();
         ::setenv("CARES_HOSTS", made.c_str(), 1);
         ares_library_init(ARES_LIB_INIT_ALL);
         return made;
@@ -112,10 +134,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         text.find('\0') != std::string_view::npos || !addresses_read_alike(text))
         return 0;
 
-    Addresses ours;
-    for (const auto& address : platform::hosts_addresses(text, name))
-        ours.push_back(address.to_string());
-    fuzz::require(ours == c_ares_reading(std::string(text), name),
-                  "the addresses are those c-ares reads from the file");
+    static const std::string path = temporary_file();
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+    // The limit's own and a short one that cuts lines and splits the reads anywhere.
+    for (const std::size_t line_limit : {platform::HOSTS_LINE_LIMIT, size % 61}) {
+        const auto found = platform::hosts_file_addresses(path, name, line_limit);
+        fuzz::require(found.has_value(), "a regular file is read");
+        Addresses ours;
+        for (const auto& address : *found)
+            ours.push_back(address.to_string());
+        fuzz::require(ours == c_ares_reading(lines_within(text, line_limit), name),
+                      "the addresses are those c-ares reads from the lines within the limit");
+    }
     return 0;
 }

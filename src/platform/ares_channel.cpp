@@ -7,7 +7,6 @@
 #include <mutex>
 #include <string_view>
 
-#include "platform/file_text.hpp"
 #include "platform/hosts_file.hpp"
 #include "platform/ip_address.hpp"
 
@@ -35,19 +34,21 @@ void on_addrinfo(void* argument, int status, int /*timeouts*/, ares_addrinfo* in
     }
 }
 
-// Written as c-ares writes it, which compares the case too.
+// "localhost" and the names under it, compared byte for byte: other letter cases are not matched.
 bool is_localhost(std::string_view name) {
     return name == "localhost" || name.ends_with(".localhost");
 }
 
-// c-ares would open the hosts file itself, with a blocking open that waits for ever on a FIFO,
-// and read a huge one whole; it is read here with the bounded reader instead. An address needs
-// no lookup, and a localhost name the hosts file leaves out is the loopback, as c-ares has it.
+// c-ares would open the hosts file itself, with a blocking open that waits for ever on a FIFO;
+// it is read here line by line instead, and a file that cannot be read is passed over. An
+// address is left to c-ares, which answers it without asking anyone. A localhost name that no
+// readable hosts file lists is answered with both loopback addresses and never sent to a name
+// server (RFC 6761); c-ares 1.18 itself does that for "localhost" alone.
 std::vector<boost::asio::ip::address> hosts_answer(const std::string& name) {
     if (plain_address(name))
         return {};
-    const auto text = read_file_text(hosts_file_path());
-    auto listed = text ? hosts_addresses(*text, name) : std::vector<boost::asio::ip::address>{};
+    auto listed = hosts_file_addresses(hosts_file_path(), name)
+                      .value_or(std::vector<boost::asio::ip::address>{});
     if (listed.empty() && is_localhost(name)) {
         listed = {boost::asio::ip::address_v6::loopback(), boost::asio::ip::address_v4::loopback()};
     }

@@ -40,8 +40,8 @@ struct AddressLookup {
 
 /// Starts looking up the IPv4 and IPv6 addresses of `name`; an answer without addresses fails.
 /// The hosts file (/etc/hosts, or the file named by CARES_HOSTS when that is set) answers first,
-/// done at once when it names `name`; one that is no regular file or is too big to read is
-/// passed over. `lookup` must outlive the channel.
+/// done at once when it names `name`; one that is no regular file or cannot be read is passed
+/// over. `lookup` must outlive the channel.
 void start_address_lookup(ares_channel channel, const std::string& name, AddressLookup& lookup);
 
 }  // namespace tolvane::platform

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <memory>
 
 #include "platform/read_some.hpp"
 #include "platform/unique_fd.hpp"
@@ -122,6 +124,44 @@ std::optional<FilePart> read_file_tail(const std::filesystem::path& path, ReadBo
     }
     buffer.erase(0, wanted - held);
     return FilePart{std::move(buffer), held == file->size};
+}
+
+bool read_file_lines(const std::filesystem::path& path, std::size_t line_limit,
+                     const OnLine& on_line) {
+    auto file = open_regular_file(path);
+    if (!file)
+        return false;
+    // Room for the longest line and its '\n'; what a read leaves unfinished moves to the front.
+    const std::size_t room = line_limit + 1;
+    const auto buffer = std::make_unique_for_overwrite<char[]>(room);
+    std::size_t held = 0;
+    bool passing_over = false;  // the rest of a line too long to hold
+    for (;;) {
+        const auto got = read_some(file->fd.get(), buffer.get() + held, room - held);
+        if (!got)
+            return false;
+        if (*got == 0) {
+            if (held > 0 && !passing_over)
+                on_line({buffer.get(), held});
+            return true;
+        }
+        const char* const end = buffer.get() + held + *got;
+        const char* start = buffer.get();
+        const char* search = buffer.get() + held;  // the bytes held before hold no '\n'
+        while (const auto* newline =
+                   static_cast<const char*>(std::memchr(search, '\n', end - search))) {
+            if (!passing_over)
+                on_line({start, static_cast<std::size_t>(newline - start)});
+            passing_over = false;
+            start = search = newline + 1;
+        }
+        held = passing_over ? 0 : static_cast<std::size_t>(end - start);
+        if (held == room) {
+            passing_over = true;
+            held = 0;
+        }
+        std::memmove(buffer.get(), start, held);
+    }
 }
 
 }  // namespace tolvane::platform

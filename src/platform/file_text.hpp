@@ -1,6 +1,6 @@
 /// Bounded reads of regular files: a whole small file, a file's head as far as its reader needs,
-/// a file's end read backwards. None waits on a FIFO or a device, and none reads past its bound,
-/// also when the file grows while it is read.
+/// a file's end read backwards, a file of any size line by line. None waits on a FIFO or a device,
+/// and none reads past its bound, also when the file grows while it is read.
 #pragma once
 
 #include <cstddef>
@@ -31,6 +31,9 @@ struct FilePart {
 /// Tells, after each block, whether the bytes held so far are all the reader needs.
 using EnoughRead = std::function<bool(std::string_view held)>;
 
+/// Takes one line of a file, without its '\n'.
+using OnLine = std::function<void(std::string_view line)>;
+
 /// The bytes of the regular file at `path`; nothing when it holds more than `limit` bytes, cannot
 /// be opened or read, is not a regular file (a folder, FIFO, device or socket, never waited for)
 /// or the path holds a NUL byte.
@@ -49,5 +52,12 @@ std::optional<FilePart> read_file_head(const std::filesystem::path& path, ReadBo
 /// while it is read.
 std::optional<FilePart> read_file_tail(const std::filesystem::path& path, ReadBounds bounds,
                                        const EnoughRead& enough);
+
+/// Hands each line of the regular file at `path` to `on_line`, in order, the last one also when
+/// no '\n' ends it, holding no more than one line of `line_limit` bytes at a time: a longer line
+/// is passed over whole. Whether the file was read to its end; fails as `read_file_text` does for
+/// a file that cannot be read, also when a read fails part way.
+bool read_file_lines(const std::filesystem::path& path, std::size_t line_limit,
+                     const OnLine& on_line);
 
 }  // namespace tolvane::platform

@@ -4,39 +4,58 @@
 
 #include <algorithm>
 #include <array>
-#include <boost/algorithm/string/predicate.hpp>
+#include <cstddef>
 #include <cstdlib>
-#include <locale>
-#include <optional>
+#include <initializer_list>
 #include <string>
+
+#include "platform/file_text.hpp"
 
 namespace tolvane::platform {
 namespace {
 
 namespace ip = boost::asio::ip;
 
-constexpr std::string_view SPACE = " \t\n\v\f\r";
+/// glibc's isspace in the C and UTF-8 locales, which separates a line's words.
+constexpr bool is_blank(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+char ascii_lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+/// Compared as glibc's strcasecmp does in those locales: bytes past ASCII as they are.
+bool same_name(std::string_view word, std::string_view name) {
+    return word.size() == name.size() &&
+           std::equal(word.begin(), word.end(), name.begin(),
+                      [](char a, char b) { return ascii_lower(a) == ascii_lower(b); });
+}
 
 /// Splits off the next blank-separated word of `rest`; empty when none is left.
 std::string_view next_word(std::string_view& rest) {
-    const auto start = rest.find_first_not_of(SPACE);
-    if (start == std::string_view::npos) {
-        rest = {};
-        return {};
-    }
-    const auto end = std::min(rest.find_first_of(SPACE, start), rest.size());
+    std::size_t start = 0;
+    while (start < rest.size() && is_blank(rest[start]))
+        ++start;
+    std::size_t end = start;
+    while (end < rest.size() && !is_blank(rest[end]))
+        ++end;
     const auto word = rest.substr(start, end - start);
     rest.remove_prefix(end);
     return word;
 }
 
-/// Whether the line (its comment already cut) names `name` after its address.
-bool line_names(std::string_view rest, std::string_view name) {
-    for (auto word = next_word(rest); !word.empty(); word = next_word(rest)) {
-        if (boost::algorithm::iequals(word, name, std::locale::classic()))
-            return true;
+/// The address of a hosts-file line (without its '\n') that names `name`.
+std::optional<ip::address> address_naming(std::string_view line, std::string_view name) {
+    // glibc reads the line as a C string and cuts it at its first "#".
+    for (const char end : {'\0', '#'})
+        line = line.substr(0, line.find(end));
+    const auto address_word = next_word(line);
+    for (auto word = next_word(line); !word.empty(); word = next_word(line)) {
+        if (same_name(word, name))
+            return plain_address(address_word);
     }
-    return false;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -44,10 +63,10 @@ bool line_names(std::string_view rest, std::string_view name) {
 std::optional<ip::address> plain_address(std::string_view text) {
     const std::string terminated(text);
     std::array<unsigned char, 16> bytes{};
-    if (::inet_pton(AF_INET, terminated.c_str(), bytes.data()) == 1)
-        return ip::address_v4({bytes[0], bytes[1], bytes[2], bytes[3]});
     if (::inet_pton(AF_INET6, terminated.c_str(), bytes.data()) == 1)
         return ip::address_v6(bytes);
+    if (::inet_pton(AF_INET, terminated.c_str(), bytes.data()) == 1)
+        return ip::address_v4({bytes[0], bytes[1], bytes[2], bytes[3]});
     return std::nullopt;
 }
 
@@ -56,19 +75,16 @@ std::filesystem::path hosts_file_path() {
     return chosen ? chosen : HOSTS_PATH;
 }
 
-std::vector<ip::address> hosts_addresses(std::string_view text, std::string_view name) {
+std::optional<std::vector<ip::address>> hosts_file_addresses(const std::filesystem::path& path,
+                                                             std::string_view name,
+                                                             std::size_t line_limit) {
     std::vector<ip::address> found;
-    while (!text.empty()) {
-        const auto end = std::min(text.find('\n'), text.size());
-        auto line = text.substr(0, end);
-        text.remove_prefix(std::min(end + 1, text.size()));
-        line = line.substr(0, line.find('#'));
-        const auto address_word = next_word(line);
-        if (address_word.empty() || !line_names(line, name))
-            continue;
-        if (const auto address = plain_address(address_word))
+    const bool read = read_file_lines(path, line_limit, [&](std::string_view line) {
+        if (const auto address = address_naming(line, name))
             found.push_back(*address);
-    }
+    });
+    if (!read)
+        return std::nullopt;
     return found;
 }
 

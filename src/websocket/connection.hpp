@@ -52,8 +52,9 @@ struct OpenedConnection {
 
 /// How long opening the connection (resolution, TCP, TLS, WebSocket handshake) may take.
 inline constexpr std::chrono::seconds CONNECT_TIME_LIMIT{20};
-/// How long one send may take to be written out, and how long the peer may leave any one write
-/// of ours untaken, the pongs Beast answers pings with included.
+/// How long the peer may leave any one write of ours untaken: each write of a send, and the pongs
+/// Beast answers pings with. A send is bounded by its progress, not its size, so a slow link
+/// carries a report of any size while a peer that stops reading is cut.
 inline constexpr std::chrono::seconds SEND_TIME_LIMIT{30};
 /// How long the closing handshake and the TLS shutdown may go on after a close message or a
 /// protocol error; the socket is closed then.
@@ -64,6 +65,10 @@ struct WsTimeLimits {
     std::chrono::milliseconds connect = CONNECT_TIME_LIMIT;
     std::chrono::milliseconds send = SEND_TIME_LIMIT;
     std::chrono::milliseconds close = CLOSE_TIME_LIMIT;
+    /// The socket's send buffer in bytes; 0 leaves it to the system, which grows it to megabytes
+    /// on a fast link. Tests make it small, so that a peer that stops reading holds a write up
+    /// at once.
+    int send_buffer = 0;
 };
 
 /// Where host names are looked up: the hosts file first (CARES_HOSTS when set), then the name
@@ -78,15 +83,15 @@ struct NameResolution {
 /// handshake, all within the connect limit. The error text describes the failing step. Once
 /// open, the connection is closed when the peer leaves a write of ours (a pong too) untaken for
 /// the send limit, and it ends within the close limit after a close message or a protocol error,
-/// even while a send is held up.
+/// even while a send is held up or the peer still takes some of it.
 asio::awaitable<std::expected<OpenedConnection, std::string>> open_connection(
     const WsUrl& url, const WsTimeLimits& limits, const NameResolution& names);
 
-/// Sends `text` as one text message and waits until it is written out. When `time_limit` passes
-/// first the connection is closed, so the read side ends too.
+/// Sends `text` as one text message and waits until it is written out, however long that takes
+/// while the peer keeps taking it. When the peer leaves one of its writes untaken for the send
+/// limit, the connection is closed, so the read side ends too.
 asio::awaitable<std::expected<void, std::string>> send_text(std::shared_ptr<Connection> connection,
-                                                            std::string text,
-                                                            std::chrono::milliseconds time_limit);
+                                                            std::string text);
 
 /// Waits for the next message, however long it takes. Pings are answered meanwhile; `on_ping`
 /// is called for each. A close message is yielded as soon as it is read, and a protocol error

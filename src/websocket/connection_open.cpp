@@ -39,8 +39,7 @@ asio::awaitable<std::expected<OpenedConnection, std::string>> open_on_strand(
 
 asio::awaitable<std::expected<OpenedConnection, std::string>> open_connection(
     const WsUrl& url, const WsTimeLimits& limits, const NameResolution& names) {
-    auto connection =
-        std::make_shared<Connection>(co_await asio::this_coro::executor, limits.send, limits.close);
+    auto connection = std::make_shared<Connection>(co_await asio::this_coro::executor, limits);
     auto strand = connection->strand;
     auto steps = open_on_strand(std::move(connection), url, limits.connect, names);
     co_return co_await asio::co_spawn(strand, std::move(steps), asio::use_awaitable);

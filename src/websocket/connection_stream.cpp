@@ -15,15 +15,13 @@ ssl::context make_tls_context() {
 
 }  // namespace
 
-Connection::Connection(const asio::any_io_executor& executor, std::chrono::milliseconds write_limit,
-                       std::chrono::milliseconds close_limit)
+Connection::Connection(const asio::any_io_executor& executor, const WsTimeLimits& limits)
     : strand(asio::make_strand(executor)),
       tls_context(make_tls_context()),
       names(strand),
       stream(strand, tls_context, *this),
       outcome_ready(strand),
-      write_limit_(write_limit),
-      close_limit_(close_limit),
+      limits_(limits),
       close_timer_(strand),
       stall_timer_(strand),
       write_timer_(strand) {
@@ -36,6 +34,13 @@ void Connection::abort() {
     names.cancel();
     beast::error_code ignored;
     socket().close(ignored);
+}
+
+void Connection::size_send_buffer() {
+    if (limits_.send_buffer <= 0)
+        return;
+    beast::error_code ignored;  // the system's size serves as well
+    socket().set_option(asio::socket_base::send_buffer_size(limits_.send_buffer), ignored);
 }
 
 void Connection::deliver(Incoming incoming) {
@@ -66,30 +71,31 @@ void Connection::write_started() {
     if (!stream.is_open())
         bound_closing();
     write_pending_ = true;
-    write_timer_.expires_after(write_limit_);
+    write_timer_.expires_after(limits_.send);
     write_timer_.async_wait(
         [self = shared_from_this(), serial = ++write_serial_](beast::error_code error) {
             if (error || !self->write_pending_ || self->write_serial_ != serial)
                 return;
             self->write_timed_out_ = true;
+            ++self->writes_timed_out_;
             self->abort();
         });
 }
 
-void Connection::write_ended(beast::error_code& error, std::size_t& written, std::size_t size) {
+WriteOutcome Connection::write_ended(WriteOutcome reported, std::size_t size) {
     if (write_pending_) {
         write_pending_ = false;
         write_timer_.cancel();
     }
     if (write_timed_out_) {
         write_timed_out_ = false;
-        error = beast::error::timeout;
-        written = 0;
-    } else if (given_up_) {
-        ++dropped_writes_;
-        error = {};
-        written = size;
+        return {beast::error::timeout, 0};
     }
+    if (given_up_) {
+        ++dropped_writes_;
+        return {{}, size};
+    }
+    return reported;
 }
 
 void Connection::check_reader(std::uint64_t before) {
@@ -102,7 +108,7 @@ void Connection::check_reader(std::uint64_t before) {
 }
 
 void Connection::bound_stalled_reader(std::uint64_t before) {
-    stall_timer_.expires_after(close_limit_);
+    stall_timer_.expires_after(limits_.close);
     stall_timer_.async_wait([self = shared_from_this(), before](beast::error_code error) {
         if (!error && self->reading && self->progress_ == before)
             self->abort();
@@ -113,7 +119,7 @@ void Connection::bound_closing() {
     if (closing_)
         return;
     closing_ = true;
-    close_timer_.expires_after(close_limit_);
+    close_timer_.expires_after(limits_.close);
     close_timer_.async_wait([self = shared_from_this()](beast::error_code error) {
         if (!error)
             self->abort();

@@ -57,12 +57,30 @@ using Stream = beast::websocket::stream<SessionTls>;
 // Named once: g++ 12 mishandles temporaries built inside a co_await expression.
 inline constexpr auto try_await = asio::as_tuple(asio::use_awaitable);
 
+/// What one write of the TLS layer ends with, as Beast is to see it.
+struct WriteOutcome {
+    beast::error_code error;
+    std::size_t written = 0;
+};
+
 /// Every operation on the stream runs on its strand, so the read loop and a send never touch it
 /// from two threads at once.
+///
+/// The bounds below rely on how Beast's websocket::stream behaves in Boost 1.81 (checked there;
+/// check again on an upgrade):
+/// - one async_read and one async_write may be pending at once, and nothing else is started on
+///   the stream while a write is pending;
+/// - a read writes pongs, and a close frame after a close message or a protocol error, itself;
+///   while a write is pending it waits for that write to end first, and meanwhile neither reads
+///   nor writes (that is how a stalled read shows itself: see check_reader);
+/// - a message goes out as frames of a few KiB (Beast fragments it), and between two frames the
+///   waiting read writes its pong or its close frame; once the close frame is out, the rest of
+///   the message is given up (operation_aborted);
+/// - a write that fails ends the message being written, and the read waiting behind it then
+///   completes with that error; a write reported as done lets both go on as if it were written.
 class Connection : public std::enable_shared_from_this<Connection> {
   public:
-    Connection(const asio::any_io_executor& executor, std::chrono::milliseconds write_limit,
-               std::chrono::milliseconds close_limit);
+    Connection(const asio::any_io_executor& executor, const WsTimeLimits& limits);
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
@@ -71,8 +89,16 @@ class Connection : public std::enable_shared_from_this<Connection> {
     void abort();
 
     bool given_up() const { return given_up_; }
+    /// Whether closing has started: a close message, a protocol error or Beast's teardown.
+    bool closing() const { return closing_; }
     /// How many writes have been dropped so far.
     std::uint64_t dropped_writes() const { return dropped_writes_; }
+    /// How many writes the peer has left untaken for the write limit; each ended the connection.
+    std::uint64_t writes_timed_out() const { return writes_timed_out_; }
+    std::chrono::milliseconds write_limit() const { return limits_.send; }
+
+    /// Sizes the socket's send buffer as the limits ask, once it is connected.
+    void size_send_buffer();
 
     tcp::socket& socket() { return beast::get_lowest_layer(stream); }
 
@@ -84,17 +110,18 @@ class Connection : public std::enable_shared_from_this<Connection> {
     void opened() { opened_ = true; }
 
     /// Called before each write of the WebSocket. Once the WebSocket has opened, the peer must
-    /// take each write within the write limit; a write after it has stopped being open is Beast's
-    /// close frame, so closing has started: it must end within the close limit even if the peer
-    /// reads nothing. The upgrade's own writes, before the WebSocket opens, are the connect
-    /// limit's.
+    /// take each write within the write limit, so a send that keeps moving is never cut. A write
+    /// once the stream has stopped being open belongs to closing, which started with the close
+    /// message or the protocol error and ends within the close limit from then on, however the
+    /// peer takes the writes meanwhile. The upgrade's own writes, before the WebSocket opens, are
+    /// the connect limit's.
     void write_started();
 
-    /// Settles the outcome of a write of `size` bytes as Beast is to see it. A write that outlasted
-    /// the write limit failed with a time-out. One that our abort cut, or that comes after it,
-    /// counts as written: Beast then finishes what it was doing and a read reports the error it
-    /// met (a protocol error, say) rather than our cancellation.
-    void write_ended(beast::error_code& error, std::size_t& written, std::size_t size);
+    /// The outcome Beast is to see of a write of `size` bytes that the TLS layer `reported`. A
+    /// write that outlasted the write limit failed with a time-out. One that our abort cut, or
+    /// that comes after it, counts as written: Beast then finishes what it was doing and a read
+    /// reports the error it met (a protocol error, say) rather than our cancellation.
+    WriteOutcome write_ended(WriteOutcome reported, std::size_t size);
 
     /// Called when Beast asks the TLS layer for more input.
     void read_requested() { ++progress_; }
@@ -104,10 +131,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
     /// Called after Beast's reading has run (a read started, or input arrived) from `before` on.
     /// A read that did nothing (asked for no input, wrote nothing, met no control frame and has
-    /// no outcome) has met a protocol error and waits for the send under way to finish before
-    /// it writes its close frame; the connection then ends within the close limit. Reading may
-    /// also have only queued its next step, so the limit is applied only if it still has done
-    /// nothing by then.
+    /// no outcome) has met a protocol error, in new input or in what earlier input left, and
+    /// waits for the write under way to end before it writes its close frame; the connection
+    /// then ends within the close limit. Reading may also have only queued its next step, so the
+    /// limit is applied only if it still has done nothing by then.
     void check_reader(std::uint64_t before);
 
     /// Beast's teardown after a close message or a protocol error: the TLS shutdown goes on in
@@ -132,14 +159,14 @@ class Connection : public std::enable_shared_from_this<Connection> {
     /// Closes the socket when the reader still has done nothing since `before` a close limit later.
     void bound_stalled_reader(std::uint64_t before);
 
-    std::chrono::milliseconds write_limit_;
-    std::chrono::milliseconds close_limit_;
+    WsTimeLimits limits_;
     asio::steady_timer close_timer_;
     asio::steady_timer stall_timer_;
     asio::steady_timer write_timer_;
     std::uint64_t write_serial_ = 0;  ///< tells the write in progress from earlier ones
     bool write_pending_ = false;
-    bool write_timed_out_ = false;
+    bool write_timed_out_ = false;  ///< the write in progress outlasted the limit: it fails
+    std::uint64_t writes_timed_out_ = 0;
     std::uint64_t progress_ = 0;
     std::uint64_t dropped_writes_ = 0;
     bool opened_ = false;
@@ -178,9 +205,7 @@ void SessionTls::async_write_some(const Buffers& buffers, Handler&& handler) {
     const std::size_t size = beast::buffer_bytes(buffers);
     connection.write_started();
     if (connection.given_up()) {
-        beast::error_code error;
-        std::size_t written = 0;
-        connection.write_ended(error, written, size);
+        const auto [error, written] = connection.write_ended({}, size);
         asio::post(get_executor(),
                    beast::bind_front_handler(std::forward<Handler>(handler), error, written));
         return;
@@ -189,8 +214,8 @@ void SessionTls::async_write_some(const Buffers& buffers, Handler&& handler) {
         buffers,
         [self = connection.shared_from_this(), size, handler = std::forward<Handler>(handler)](
             beast::error_code error, std::size_t written) mutable {
-            self->write_ended(error, written, size);
-            std::move(handler)(error, written);
+            const auto outcome = self->write_ended({error, written}, size);
+            std::move(handler)(outcome.error, outcome.written);
         });
 }
 

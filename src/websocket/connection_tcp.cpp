@@ -52,6 +52,7 @@ asio::awaitable<std::expected<void, std::string>> connect_tcp(Connection& connec
         co_return std::unexpected(
             fmt::format("failed to connect to {}: {}", url.authority, connect_error.message()));
     }
+    connection.size_send_buffer();
     co_return std::expected<void, std::string>{};
 }
 

@@ -63,7 +63,7 @@ asio::awaitable<std::expected<void, std::string>> WsClient::send_diagnostics(
         log::error(LOG_TARGET, "ws: not connected, cannot send");
         co_return std::unexpected(std::string("Not connected"));
     }
-    auto sending = send_text(sink_->write_half, std::move(text), limits_.send);
+    auto sending = send_text(sink_->write_half, std::move(text));
     auto sent = co_await std::move(sending);
     if (!sent) {
         log::error(LOG_TARGET, "ws: send failed: {}", sent.error());

@@ -1,9 +1,12 @@
 #include "platform/file_text.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "support/child_process.hpp"
 #include "support/files.hpp"
@@ -13,6 +16,7 @@
 namespace tolvane::platform {
 namespace {
 
+using namespace std::string_literals;
 using testing::write_file;
 
 class FileText : public ::testing::Test {
@@ -98,6 +102,35 @@ TEST_F(FileText, TheTailOfALargerFileIsReadBackwardsUntilEnoughOrTheLimit) {
     ASSERT_TRUE(limited.has_value());
     EXPECT_EQ(limited->bytes, "irst\nsecond\nthird\n");
     EXPECT_FALSE(limited->whole);
+}
+
+/// The lines read_file_lines hands over; none when it fails.
+std::optional<std::vector<std::string>> lines_of(const std::filesystem::path& path,
+                                                 std::size_t line_limit) {
+    std::vector<std::string> lines;
+    if (!read_file_lines(path, line_limit,
+                         [&](std::string_view line) { lines.emplace_back(line); }))
+        return std::nullopt;
+    return lines;
+}
+
+TEST_F(FileText, LinesUpToTheLimitAreHandedOverWhereverTheReadsSplitThem) {
+    using Lines = std::vector<std::string>;
+    // A line of the limit and its '\n' fill the room exactly; each read then starts mid-line.
+    EXPECT_EQ(lines_of(file("abcd\nef\n\ngh\nij"), 4), (Lines{"abcd", "ef", "", "gh", "ij"}));
+    EXPECT_EQ(lines_of(file("a\0b\r\n\n"s), 4), (Lines{"a\0b\r"s, ""}));
+    EXPECT_EQ(lines_of(file(""), 4), Lines{});
+    // Longer lines are passed over whole, also one the file's end cuts, and one at a read's end.
+    EXPECT_EQ(lines_of(file("abcde\nfg\nhijklmnopq\nr\nstuvw"), 4), (Lines{"fg", "r"}));
+    EXPECT_EQ(lines_of(file("abcd\nefghi\n"), 4), (Lines{"abcd"}));
+}
+
+TEST_F(FileText, LinesOfAFileThatCannotBeReadToItsEndAreNone) {
+    const auto fifo = dir_.path() / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    EXPECT_EQ(lines_of(fifo, 100), std::nullopt);  // not waited on for a writer
+    EXPECT_EQ(lines_of(dir_.path(), 100), std::nullopt);
+    EXPECT_EQ(lines_of(dir_.path() / "missing", 100), std::nullopt);
 }
 
 }  // namespace

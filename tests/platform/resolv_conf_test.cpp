@@ -1,5 +1,6 @@
 #include "platform/resolv_conf.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -83,6 +84,20 @@ TEST(ResolvConfParse, AcceptsLongestLegalNamesOnly) {
     EXPECT_FALSE(parse_resolv_conf("nameserver 10.0.0.1\nsearch a" + label63 + ".example\n"));
     EXPECT_FALSE(parse_resolv_conf("nameserver 10.0.0.1\nsearch .example\n"));
     EXPECT_FALSE(parse_resolv_conf("nameserver 10.0.0.1\nsearch exa$mple.com\n"));
+}
+
+TEST(ResolvConfParse, AnInlineCommentEndsTheLine) {
+    for (const auto* mark : {";", "#"}) {
+        const auto conf = parse_resolv_conf(
+            fmt::format("nameserver 192.0.2.1 {0} office DNS\nnameserver 192.0.2.2{0}second\n"
+                        "search a.example b.example {0} office\n",
+                        mark));
+        ASSERT_TRUE(conf) << mark << ": " << conf.error();
+        EXPECT_EQ(conf->name_servers, (std::vector{boost::asio::ip::make_address("192.0.2.1"),
+                                                   boost::asio::ip::make_address("192.0.2.2")}))
+            << mark;
+        EXPECT_EQ(conf->search, (std::vector<std::string>{"a.example", "b.example"})) << mark;
+    }
 }
 
 }  // namespace

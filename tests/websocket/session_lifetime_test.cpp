@@ -30,28 +30,57 @@ using testing::TestPki;
 using testing::WAIT_LIMIT;
 using testing::WsPeer;
 
-/// Short bounds, the close bound well below 80 % of the others, so that a close bound started
-/// too early cuts every healthy case below.
-constexpr WsTimeLimits LIMITS{.connect = 2s, .send = 3s, .close = 1s};
+/// Short bounds, the close bound well below the others, so that a close bound started too early
+/// cuts every healthy case below. A small send buffer (the peer's receive buffer is small too)
+/// makes a peer that stops reading hold the client's writes up at once, however busy the machine.
+constexpr WsTimeLimits LIMITS{.connect = 2s, .send = 3s, .close = 1s, .send_buffer = 4 << 10};
+/// Where closing starts while a send is held up: a send bound far past the close bound and its
+/// slack, so that only the close bound can end these cases in time.
+constexpr WsTimeLimits CLOSING_LIMITS{
+    .connect = 2s, .send = 20s, .close = 1s, .send_buffer = LIMITS.send_buffer};
+/// A peer that takes a little of a held-up send now and then, just within the close bound: a
+/// close bound far above the slack, so that one restarted by those writes would show.
+constexpr WsTimeLimits TRICKLE_LIMITS{
+    .connect = 2s, .send = 20s, .close = 8s, .send_buffer = LIMITS.send_buffer};
+/// Room for a TLS handshake on a busy machine before a slow upgrade.
+constexpr WsTimeLimits SLOW_UPGRADE_LIMITS{
+    .connect = 5s, .send = 3s, .close = 1s, .send_buffer = LIMITS.send_buffer};
 /// How far past its bound a phase that fires may end.
 constexpr auto SLACK = 5s;
-/// Larger than what loopback TCP buffers hold, so the send lasts as long as the peer does not read.
-constexpr std::size_t LARGE_REPORT = 8 << 20;
+/// Far larger than what the socket buffers hold, so the send lasts as long as the peer does not
+/// read.
+constexpr std::size_t LARGE_REPORT = 2 << 20;
+/// A report that a peer reading at SLOW_RATE takes twice the send bound to read.
+constexpr std::size_t SLOW_REPORT = 6 << 20;
+constexpr std::size_t SLOW_RATE = 1 << 20;
 
-enum class Outcome { AgentApplied, ConnectTimesOut, SendTimesOut, SendCutByFrame, PongTimesOut };
+enum class Outcome {
+    AgentApplied,
+    ConnectTimesOut,
+    SendTimesOut,
+    SendCutByFrame,
+    PongTimesOut,
+    ReaderStops
+};
 
 /// What the timed peer delays (ws_peer.py "timed"), and what must come of it.
 struct LifetimeCase {
     const char* name;
+    WsTimeLimits limits = LIMITS;
     milliseconds upgrade{0};  ///< before the peer answers the upgrade
     milliseconds read{0};     ///< before the peer starts reading the report
     milliseconds agent{0};    ///< before the peer says an agent has joined
     Outcome outcome = Outcome::AgentApplied;
     std::size_t padding = 0;  ///< bytes added to the report
+    /// The bytes a second at which the peer reads the report (ws_peer.py "rate"); 0 for at once.
+    std::size_t rate = 0;
     /// A hostile end the peer sends while it reads nothing (ws_peer.py "frame"), and the line
     /// that must report it.
     const char* frame = nullptr;
     const char* end_line = nullptr;
+    /// How often the peer reads what has arrived once it has sent its frame (ws_peer.py
+    /// "trickle").
+    milliseconds trickle{0};
     /// The peer pings and reads nothing more once it has the report (ws_peer.py "flood").
     bool flood = false;
     /// How many frames the agent's status message comes in, all in one write.
@@ -77,9 +106,13 @@ collectors::DiagnosticReport report_with(std::size_t padding) {
 std::vector<std::string> peer_options(const LifetimeCase& lifetime) {
     std::vector<std::string> options{
         seconds_option("upgrade", lifetime.upgrade), seconds_option("read", lifetime.read),
-        seconds_option("agent", lifetime.agent), seconds_option("hold", LIMITS.close)};
+        seconds_option("agent", lifetime.agent), seconds_option("hold", lifetime.limits.close)};
+    if (lifetime.rate > 0)
+        options.push_back(fmt::format("rate={}", lifetime.rate));
     if (lifetime.frame)
         options.push_back(fmt::format("frame={}", lifetime.frame));
+    if (lifetime.trickle > 0ms)
+        options.push_back(seconds_option("trickle", lifetime.trickle));
     if (lifetime.flood)
         options.push_back("flood=1");
     options.push_back(fmt::format("fragments={}", lifetime.fragments));
@@ -96,10 +129,13 @@ std::chrono::duration<double> seconds_in(const std::optional<std::string>& line)
 
 class SessionLifetime : public ::testing::TestWithParam<LifetimeCase> {
   protected:
-    /// The peer's next line, which must start with `prefix`.
+    /// The peer's next line (its progress lines "read N MiB" passed over), which must start
+    /// with `prefix`.
     std::optional<std::string> expect_peer_line(WsPeer& peer, std::string_view prefix,
                                                 milliseconds bound = WAIT_LIMIT) {
-        const auto line = peer.next_line(bound);
+        auto line = peer.next_line(bound);
+        while (line && line->starts_with("read ") && !prefix.starts_with("read "))
+            line = peer.next_line(bound);
         EXPECT_TRUE(line && line->starts_with(prefix)) << line.value_or("nothing");
         return line;
     }
@@ -116,30 +152,64 @@ class SessionLifetime : public ::testing::TestWithParam<LifetimeCase> {
         EXPECT_EQ(ends, std::vector<std::string>{std::string(end_line)});
     }
 
-    /// The peer sends its frame while the report, which it never reads, is held up. Closing
-    /// starts with the frame: the send ends within the close bound, not the send bound, and the
-    /// session with the frame's own report. (The peer cannot see our end: our FIN queues behind
-    /// the report it never reads.)
+    /// The peer sends its frame while the report is held up, once told to (so the frame leaves
+    /// after the clock here starts). Closing starts with the frame: the send fails within the
+    /// close bound, not the send bound, and the session ends with the frame's own report.
     void expect_cut_by_frame(WsPeer& peer, const LifetimeCase& lifetime) {
+        const auto close_bound = lifetime.limits.close;
         const auto report = report_with(lifetime.padding);
         auto sending =
             asio::co_spawn(runtime_.executor(), client_.send_diagnostics(report), asio::use_future);
-        expect_peer_line(peer, fmt::format("sent {} after ", lifetime.frame));
-        const auto frame_sent = Clock::now();
+        expect_peer_line(peer, "held up after ");
+        const auto told = Clock::now();
+        peer.send_line("go");
+        const auto sent = expect_peer_line(peer, fmt::format("sent {} after ", lifetime.frame));
         ASSERT_TRUE(testing::ready_in_time(sending));
-        const auto cut_after = Clock::now() - frame_sent;
+        const auto send_ended = Clock::now() - told;
         EXPECT_EQ(sending.get(), std::unexpected(std::string("Send failed: connection closed "
                                                              "before the message was written")));
-        EXPECT_GE(cut_after, LIMITS.close * 9 / 10);
-        EXPECT_LT(cut_after, LIMITS.close + SLACK);
+        EXPECT_LT(send_ended, close_bound + SLACK);
         expect_ended(lifetime.end_line);
+        if (lifetime.trickle == 0ms) {
+            // The write held up when the frame came is never taken: only the close bound ends
+            // it. (The peer cannot see our end: our FIN queues behind the report.)
+            EXPECT_GE(send_ended, close_bound);
+            return;
+        }
+        // Beast's close frame goes out once the peer takes the write before it, which ends the
+        // send; the socket closes at the close bound, counted from the frame, however the peer
+        // takes what we write meanwhile. The peer reads, so it sees that.
+        const auto closed = expect_peer_line(peer, "closed after ");
+        const auto closed_after = seconds_in(closed) - seconds_in(sent);
+        // (The peer's figures are rounded to hundredths.)
+        EXPECT_GE(closed_after, close_bound * 9 / 10) << sent.value_or("nothing");
+        EXPECT_LT(closed_after, close_bound + SLACK) << sent.value_or("nothing");
+    }
+
+    /// The peer reads the report at its pace, then is told to stop. The write it leaves untaken
+    /// ends the send at the send bound, counted from no earlier than the stop.
+    void expect_cut_after_stop(WsPeer& peer, const LifetimeCase& lifetime) {
+        const auto report = report_with(lifetime.padding);
+        auto sending =
+            asio::co_spawn(runtime_.executor(), client_.send_diagnostics(report), asio::use_future);
+        expect_peer_line(peer, "read 1 MiB after ");
+        const auto told = Clock::now();
+        peer.send_line("stop");
+        expect_peer_line(peer, "stopped reading after ");
+        ASSERT_TRUE(testing::ready_in_time(sending));
+        const auto cut_after = Clock::now() - told;
+        EXPECT_EQ(sending.get(), std::unexpected(std::string("Send failed: timed out after 3 s")));
+        EXPECT_GE(cut_after, lifetime.limits.send * 9 / 10);
+        EXPECT_LT(cut_after, lifetime.limits.send + lifetime.limits.close + SLACK);
+        EXPECT_TRUE(eventually([&] { return logs_.contains("ws: read loop ended"); }));
+        EXPECT_FALSE(run_task(runtime_, client_.status()).connected);
     }
 
     LogCapture logs_{"trace"};
     TestPki pki_;
     testing::ScopedEnv trust_{"SSL_CERT_FILE", pki_.ca_file().string()};
     runtime::Runtime runtime_{4};
-    WsClient client_{"ABC234", LIMITS};
+    WsClient client_{"ABC234", GetParam().limits};
 };
 
 TEST_P(SessionLifetime, EachBoundGovernsOnlyItsOwnPhase) {
@@ -153,8 +223,8 @@ TEST_P(SessionLifetime, EachBoundGovernsOnlyItsOwnPhase) {
     if (lifetime.outcome == Outcome::ConnectTimesOut) {
         EXPECT_EQ(connected,
                   std::unexpected(std::string("WebSocket connection failed: timed out after 2 s")));
-        EXPECT_GE(connect_took, LIMITS.connect);
-        EXPECT_LT(connect_took, LIMITS.connect + SLACK);
+        EXPECT_GE(connect_took, lifetime.limits.connect);
+        EXPECT_LT(connect_took, lifetime.limits.connect + SLACK);
         expect_peer_line(peer, "closed after ");
         return;
     }
@@ -167,13 +237,17 @@ TEST_P(SessionLifetime, EachBoundGovernsOnlyItsOwnPhase) {
         expect_cut_by_frame(peer, lifetime);
         return;
     }
+    if (lifetime.outcome == Outcome::ReaderStops) {
+        expect_cut_after_stop(peer, lifetime);
+        return;
+    }
     const auto send_started = Clock::now();
     const auto sent = run_task(runtime_, client_.send_diagnostics(report_with(lifetime.padding)));
     const auto send_took = Clock::now() - send_started;
     if (lifetime.outcome == Outcome::SendTimesOut) {
         EXPECT_EQ(sent, std::unexpected(std::string("Send failed: timed out after 3 s")));
-        EXPECT_GE(send_took, LIMITS.send);
-        EXPECT_LT(send_took, LIMITS.send + SLACK);
+        EXPECT_GE(send_took, lifetime.limits.send);
+        EXPECT_LT(send_took, lifetime.limits.send + SLACK);
         // The stalled connection is given up, and the read side ends with it. (The peer sees no
         // FIN: it queues behind the data the peer never reads.)
         EXPECT_TRUE(eventually([&] { return logs_.contains("ws: read loop ended"); }));
@@ -181,19 +255,24 @@ TEST_P(SessionLifetime, EachBoundGovernsOnlyItsOwnPhase) {
         return;
     }
     ASSERT_TRUE(sent) << sent.error();
-    // The send lasted about as long as the peer did not read.
+    // The send lasted about as long as the peer did not read, or, read slowly, past the send
+    // bound: only its progress is bounded.
     EXPECT_GE(send_took, lifetime.read * 3 / 4);
+    if (lifetime.rate > 0) {
+        EXPECT_GT(send_took, lifetime.limits.send);
+    }
     expect_peer_line(peer, "received ");
     if (lifetime.outcome == Outcome::PongTimesOut) {
         // A sanitized client on a loaded machine takes a while to fill the buffers with pongs.
         const auto held_up = expect_peer_line(peer, "flood blocked after ", 6 * WAIT_LIMIT);
         // The pong the peer never takes ends the session at the send bound (counted from when
         // the peer saw the client's pongs held up).
-        const auto closed = expect_peer_line(peer, "closed after ", WAIT_LIMIT + LIMITS.send);
+        const auto closed =
+            expect_peer_line(peer, "closed after ", WAIT_LIMIT + lifetime.limits.send);
         const auto cut_after = seconds_in(closed) - seconds_in(held_up);
-        EXPECT_GE(cut_after, LIMITS.send * 3 / 4)
+        EXPECT_GE(cut_after, lifetime.limits.send * 3 / 4)
             << held_up.value_or("nothing") << ", " << closed.value_or("nothing");
-        EXPECT_LT(cut_after, LIMITS.send + SLACK)
+        EXPECT_LT(cut_after, lifetime.limits.send + SLACK)
             << held_up.value_or("nothing") << ", " << closed.value_or("nothing");
         expect_ended("ws: read error: The socket was closed due to a timeout");
         return;
@@ -219,17 +298,26 @@ INSTANTIATE_TEST_SUITE_P(
         // The agent joins after the close bound and a margin, and after the connect bound.
         LifetimeCase{.name = "late_agent",
                      .agent = std::max(LIMITS.close + 1s, LIMITS.connect) + 500ms},
-        // The upgrade is answered at 80 % of the connect bound (past the close bound): it
-        // connects. Past the connect bound it fails, within the bound and a slack.
-        LifetimeCase{.name = "slow_upgrade", .upgrade = LIMITS.connect * 4 / 5},
+        // The upgrade is answered a second past the close bound, and far within the connect
+        // bound: it connects. Past the connect bound it fails, within the bound and a slack.
+        LifetimeCase{.name = "slow_upgrade",
+                     .limits = SLOW_UPGRADE_LIMITS,
+                     .upgrade = SLOW_UPGRADE_LIMITS.close + 1s},
         LifetimeCase{.name = "upgrade_never", .upgrade = 60s, .outcome = Outcome::ConnectTimesOut},
-        // A large report read from 80 % of the send bound on is sent. Never read, the send fails
-        // within the send bound and a slack.
-        LifetimeCase{.name = "slow_reader", .read = LIMITS.send * 4 / 5, .padding = LARGE_REPORT},
+        // A large report read from half the send bound on is sent: the write held up meanwhile
+        // is not cut. Never read, the send fails within the send bound and a slack.
+        LifetimeCase{.name = "slow_reader", .read = LIMITS.send / 2, .padding = LARGE_REPORT},
         LifetimeCase{.name = "reader_never",
                      .read = 60s,
                      .outcome = Outcome::SendTimesOut,
                      .padding = LARGE_REPORT},
+        // A report that a slow but steady peer takes twice the send bound to read is sent, and
+        // the session stays. Should the peer stop reading part way, the send bound cuts it.
+        LifetimeCase{.name = "steady_slow_reader", .padding = SLOW_REPORT, .rate = SLOW_RATE},
+        LifetimeCase{.name = "reader_stops",
+                     .outcome = Outcome::ReaderStops,
+                     .padding = SLOW_REPORT,
+                     .rate = SLOW_RATE},
         // Idle for three times every bound, then a status: applied.
         // (The close bound's own cases, a close frame or a protocol error and then a peer that
         // holds on, are the ConnectionEnd table of ws_client_test.cpp.)
@@ -237,19 +325,39 @@ INSTANTIATE_TEST_SUITE_P(
         // Reading through a message of many frames that came at once is no stalled read.
         LifetimeCase{.name = "fragmented_agent", .fragments = 16},
         // A close frame or a protocol error while the report is held up starts the close bound:
-        // the send and the session end within it.
+        // the send and the session end within it, also when the peer goes on taking a little of
+        // the report now and then, and when the protocol error waits in what an earlier read
+        // left behind a valid message.
         LifetimeCase{
             .name = "close_while_sending",
+            .limits = CLOSING_LIMITS,
             .read = 60s,
             .outcome = Outcome::SendCutByFrame,
             .padding = LARGE_REPORT,
             .frame = "close-hold",
             .end_line = R"(ws: close received: Some(CloseFrame { code: 1001, reason: "hold" }))"},
+        LifetimeCase{
+            .name = "close_then_trickle",
+            .limits = TRICKLE_LIMITS,
+            .read = 60s,
+            .outcome = Outcome::SendCutByFrame,
+            .padding = LARGE_REPORT,
+            .frame = "close-hold",
+            .end_line = R"(ws: close received: Some(CloseFrame { code: 1001, reason: "hold" }))",
+            .trickle = TRICKLE_LIMITS.close * 7 / 8},
         LifetimeCase{.name = "bad_utf8_while_sending",
+                     .limits = CLOSING_LIMITS,
                      .read = 60s,
                      .outcome = Outcome::SendCutByFrame,
                      .padding = LARGE_REPORT,
                      .frame = "bad-utf8",
+                     .end_line = "ws: read error: The WebSocket frame payload was not valid utf8"},
+        LifetimeCase{.name = "status_then_bad_utf8_while_sending",
+                     .limits = CLOSING_LIMITS,
+                     .read = 60s,
+                     .outcome = Outcome::SendCutByFrame,
+                     .padding = LARGE_REPORT,
+                     .frame = "status-bad-utf8",
                      .end_line = "ws: read error: The WebSocket frame payload was not valid utf8"},
         // Pings while the peer reads nothing: a pong never taken ends the session at the send
         // bound. (Pongs pass through the same bound as the report's writes, which slow_reader

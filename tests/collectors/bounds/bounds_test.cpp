@@ -238,7 +238,8 @@ Operation dns_check_while_the_hosts_file_never_ends(const fs::path& dir) {
     };
 }
 
-/// Past its bound the hosts file reads as unreadable, its entry at the top passed over too.
+/// The hosts file is read to its end a line at a time, whatever its size: its entry at the top
+/// answers, and the line of 1 GiB after it is passed over without being held.
 Operation dns_check_with_a_hosts_file_of_1_gib(const fs::path& dir) {
     write_at(dir / "own-resolv.conf", 0, "nameserver 127.0.0.1\noptions timeout:1 attempts:1\n");
     write_at(dir / "hosts", 0, "192.0.2.7 tolvane-probe.test\n");
@@ -246,7 +247,7 @@ Operation dns_check_with_a_hosts_file_of_1_gib(const fs::path& dir) {
     return [dir] {
         const testing::ScopedEnv hosts("CARES_HOSTS", (dir / "hosts").string());
         auto check = check_dns("tolvane-probe.test", {.resolv_conf = dir / "own-resolv.conf"});
-        EXPECT_FALSE(block_on_section(std::move(check)));
+        EXPECT_TRUE(block_on_section(std::move(check)));
     };
 }
 
@@ -268,7 +269,8 @@ const Row ROWS[] = {
      dns_check_beside_a_system_configuration_that_never_ends, 5s, std::nullopt},
     {"DnsCheckWhileTheHostsFileNeverEnds", dns_check_while_the_hosts_file_never_ends, 5s,
      std::nullopt},
-    {"DnsCheckWithAHostsFileOf1GiB", dns_check_with_a_hosts_file_of_1_gib, 3s, 32},
+    // Reading 1 GiB takes about a second on a quiet machine.
+    {"DnsCheckWithAHostsFileOf1GiB", dns_check_with_a_hosts_file_of_1_gib, 20s, 8},
 };
 
 void PrintTo(const Row& row, std::ostream* out) {
