@@ -621,6 +621,15 @@ TEST_F(TarGzTest, RefusesWhatTarReadersReadInMoreThanOneWay) {
         {"a file named as a folder, which GNU tar makes a folder",
          [&] { return with_program(tar_entry("bin/", std::string(BLOCK, 'd'))); },
          ArchiveFault::non_standard, "the archive entry bin/ is a file named as a folder"},
+        {"an entry of a type GNU tar does not know, which libarchive reads as a file",
+         [&] {
+             return gzip(tar_header("bin/", 0, '5') + tar_entry("bin/program", program, 'N') +
+                         END_OF_ARCHIVE);
+         },
+         ArchiveFault::non_standard, "the archive entry bin/program is read differently"},
+        {"a GNU long link name before a file",
+         [&] { return with_program(tar_entry("././@LongLink", "target", 'K', GNU_MAGIC)); },
+         ArchiveFault::non_standard, "read differently"},
         {"a pax header beyond the largest held",
          [&] {
              return with_program(tar_entry(
@@ -780,8 +789,9 @@ TEST_F(TarGzTest, HoldsLittleMemoryWhateverItsHeadersDeclare) {
             EXPECT_TRUE(!extracted && extracted.error().fault == *c.fault)
                 << c.name << ": " << (extracted ? "accepted" : extracted.error().message);
         }
-        if (!testing::MEMORY_FIGURES_INFLATED)
+        if (!testing::MEMORY_FIGURES_INFLATED) {
             EXPECT_LT(growth_kib, GROWTH_KIB) << c.name;
+        }
     }
 }
 
