@@ -575,6 +575,9 @@ TEST_F(TarGzTest, RefusesWhatTarReadersReadInMoreThanOneWay) {
              return sparse_entry({{0, 1024}, {512, 512}}, 1024, std::string(1536, 's'));
          },
          ArchiveFault::sparse},
+        {"a sparse entry in a POSIX header",
+         [&] { return gzip(tar_entry("program", program, 'S') + END_OF_ARCHIVE); },
+         ArchiveFault::sparse},
         {"a GNU file header with a real size of its own",
          [&] {
              auto header = tar_header("program", program.size(), '0', GNU_MAGIC);
