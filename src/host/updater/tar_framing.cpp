@@ -28,6 +28,8 @@ struct NumberField {
 constexpr NumberField NUMBER_FIELDS[] = {
     {100, 8, "mode"}, {108, 8, "owner"}, {116, 8, "group"}, {124, 12, "size"}, {136, 12, "time"},
 };
+/// Device numbers, which GNU tar leaves as NULs where they mean nothing.
+constexpr NumberField DEVICE_FIELDS[] = {{329, 8, "device major"}, {337, 8, "device minor"}};
 constexpr NumberField CHECKSUM{148, 8, "checksum"};
 constexpr NumberField SIZE = NUMBER_FIELDS[3];
 
@@ -188,6 +190,15 @@ void TarFraming::on_header() {
             refuse(ArchiveFault::non_standard,
                    fmt::format("the archive entry {} has a blank or non-octal {} field", own_name,
                                field.what));
+            return;
+        }
+    }
+    for (const auto& field : DEVICE_FIELDS) {
+        const auto value = header.substr(field.offset, field.length);
+        if (value.find_first_not_of('\0') != std::string_view::npos && !octal_number(value)) {
+            refuse(
+                ArchiveFault::non_standard,
+                fmt::format("the archive entry {} has a non-octal {} field", own_name, field.what));
             return;
         }
     }
