@@ -279,12 +279,11 @@ std::variant<PaxRecords, Verdict> pax_records(std::string_view body) {
 }
 
 /// Judges `tar`; `whole` says whether the stream ends where `tar` does, or was cut short there.
-/// The reference is GNU tar, which applies pax 'g' headers (libarchive does not), reads a
-/// folder's data as headers (libarchive skips it), makes a file whose name ends in "/" a folder,
-/// and reports blank or malformed numbers: each of these is to be refused.
+/// The reference is GNU tar, which applies pax 'g' headers (libarchive does not), reports a
+/// folder's data read as headers, makes a file whose name ends in "/" a folder (libarchive too,
+/// but reads no data for it), and reports blank or malformed numbers: each of these is to be
+/// refused.
 Verdict walk(std::string_view tar, bool whole) {
-    if (tar.starts_with(GZIP_MAGIC))
-        return REFUSED;  // gzip inside gzip
     std::optional<std::string_view> program;
     std::optional<PaxRecords> pax;
     std::optional<std::string> long_name;
@@ -365,7 +364,7 @@ Verdict walk(std::string_view tar, bool whole) {
             return REFUSED;
         if (type == '5') {
             if (size != 0)
-                return REFUSED;  // read as headers by GNU tar, skipped by libarchive
+                return REFUSED;  // read as headers, which GNU tar reports
             continue;
         }
         if (size > tar.size() - at)

@@ -29,9 +29,10 @@ struct FramedEntry {
 /// tar, or that GNU tar itself refuses: headers of neither POSIX ustar nor GNU tar, blank or
 /// non-octal number fields, a wrong checksum, pax global headers, any form of sparse file, a
 /// second extended header for one entry, one beyond MAX_EXTENDED_HEADER_BYTES, a folder
-/// declaring data (libarchive skips it, GNU tar reads it as headers) and a file whose name ends
-/// in "/" (GNU tar makes it a folder and skips its data, libarchive reads none). Past an entry
-/// of any other type it checks nothing more: that entry is refused on libarchive's word.
+/// declaring data (read as headers, which GNU tar reports) and a file whose name ends in "/"
+/// (GNU tar makes it a folder and skips its data, libarchive reads none). Past an entry of any
+/// other type it checks nothing more: that entry is refused, as libarchive's reading of it shows
+/// a link, a special file or a reading that differs.
 class TarFraming {
   public:
     /// Takes the stream's next bytes; returns how many of them lie before the first refused
