@@ -1,6 +1,9 @@
 /// Why the update archive gave no program: a kind to act on and words to show.
 #pragma once
 
+#include <fmt/format.h>
+
+#include <cstdint>
 #include <string>
 
 namespace tolvane::host::updater {
@@ -28,5 +31,11 @@ struct ArchiveError {
     ArchiveFault fault;
     std::string message;
 };
+
+/// The refusal of an archive whose unpacked stream passes `limit` bytes.
+inline ArchiveError unpacks_beyond(std::uint64_t limit) {
+    return {ArchiveFault::too_large,
+            fmt::format("the archive unpacks to more than {} bytes", limit)};
+}
 
 }  // namespace tolvane::host::updater

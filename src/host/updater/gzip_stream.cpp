@@ -96,9 +96,7 @@ std::expected<std::size_t, ArchiveError> GzipStream::step(std::span<char> out, s
                                 fmt::format("the archive's gzip data is damaged ({})",
                                             zlib_.msg != nullptr ? zlib_.msg : "no reason given")));
             if (unpacked_ > limit_)
-                return std::unexpected(
-                    ArchiveError{ArchiveFault::too_large,
-                                 fmt::format("the archive unpacks to more than {} bytes", limit_)});
+                return std::unexpected(unpacks_beyond(limit_));
             return added;
         }
         case Phase::between_members:

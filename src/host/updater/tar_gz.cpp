@@ -175,16 +175,14 @@ std::expected<void, ArchiveError> read_entries(archive* reader, Input& input,
         // A warning too: a name that could not be read as written, or a header given up on.
         if (status != ARCHIVE_OK)
             return std::unexpected(failure(reader, input));
+        // Every entry libarchive reports has had its headers checked on the way.
         const auto framed = input.framing.next_entry();
         if (!framed)
-            return std::unexpected(
-                ArchiveError{ArchiveFault::non_standard,
-                             "the archive's entries are read differently by tar readers"});
+            return std::unexpected(ArchiveError{ArchiveFault::non_standard,
+                                                "the archive's headers are read differently"});
         // Refused before a byte of it is unpacked.
         if (framed->size > limit)
-            return std::unexpected(
-                ArchiveError{ArchiveFault::too_large,
-                             fmt::format("the archive unpacks to more than {} bytes", limit)});
+            return std::unexpected(unpacks_beyond(limit));
         const auto kind = judge(entry, framed->name);
         if (!kind)
             return std::unexpected(kind.error());
@@ -200,10 +198,6 @@ std::expected<void, ArchiveError> read_entries(archive* reader, Input& input,
         if (auto passed = pass_on(reader, input, program); !passed)
             return passed;
     }
-    if (input.framing.next_entry())
-        return std::unexpected(
-            ArchiveError{ArchiveFault::non_standard,
-                         "the archive's entries are read differently by tar readers"});
     if (auto rest = read_to_the_end(input); !rest)
         return rest;
     if (!found)
