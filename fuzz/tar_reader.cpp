@@ -5,17 +5,22 @@
 // compressed as a gzip member of its own; any other first byte has the checksums set, then the
 // whole compressed as one member. Setting the checksums lets changed names, types and sizes get
 // past them.
-// Where the walker can judge an archive, the reader must accept exactly the archives holding one
-// regular file, folders besides, no other kind of entry, no absolute name or ".." component in
-// the name that counts (a pax "path" record's or a GNU long name's when there is one), read up
-// to the end marker or the stream's end at a block's end; and then give that file's bytes. The
-// walker judges plain ustar, GNU and old headers, pax 'x' headers with a few common records,
-// pax 'g' headers and GNU 'L' long names; anything else it leaves unjudged.
+// Where the walker can judge an archive, the reader must accept exactly the archives that GNU
+// tar reads as one regular file, folders besides, no other kind of entry, no absolute name or
+// ".." component in the name that counts (a pax "path" record's or a GNU long name's when there
+// is one, as bytes), read up to the end marker or the stream's end at a block's end; and then
+// give that file's bytes. It must refuse what GNU tar reads otherwise than libarchive or reports
+// as faulty: headers of neither POSIX nor GNU tar, blank or non-octal numbers (device numbers
+// may be NULs), pax 'g' headers, malformed or non-decimal pax records, sparse files in any form,
+// folders declaring data, files named as folders, more than one extension header for an entry,
+// and extension headers over 64 KiB. The walker judges POSIX and GNU headers, pax 'x' headers
+// with a few common records and GNU 'L' long names; anything else it leaves unjudged.
 #include <zlib.h>
 
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <variant>
 
 #include "fuzz/fuzz_support.hpp"
 #include "host/updater/tar_gz.hpp"
@@ -27,8 +32,8 @@ namespace {
 constexpr std::size_t BLOCK = 512;
 // Raw gzip inputs that unpack to more are passed over: their time goes into inflating zeros.
 constexpr std::size_t MAX_REFERENCE_BYTES = std::size_t{64} << 10;
-// The largest pax or long-name body a tar reader need take; beyond it the walker does not judge.
-constexpr std::uint64_t MAX_SPECIAL_BODY = 1 << 20;
+// The largest pax or long-name body the reader holds; it refuses larger ones.
+constexpr std::uint64_t MAX_SPECIAL_BODY = 64 << 10;
 constexpr std::string_view GZIP_MAGIC = "\x1f\x8b";
 
 std::string gzip(std::string_view bytes) {
@@ -150,21 +155,14 @@ bool stays_inside(std::string_view path) {
     return true;
 }
 
-bool is_ascii(std::string_view text) {
-    for (const char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    }
-    return true;
-}
-
 /// The header's bytes added up, its checksum field counted as blanks, as unsigned or signed
 /// bytes (old writers used the latter).
 std::uint64_t header_sum(std::string_view header, bool as_signed = false) {
     std::int64_t sum = 0;
     for (std::size_t i = 0; i < BLOCK; ++i) {
-        const auto byte = as_signed ? static_cast<std::int64_t>(static_cast<signed char>(header[i]))
-                                    : static_cast<std::int64_t>(static_cast<unsigned char>(header[i]));
+        const auto byte = as_signed
+                              ? static_cast<std::int64_t>(static_cast<signed char>(header[i]))
+                              : static_cast<std::int64_t>(static_cast<unsigned char>(header[i]));
         sum += i >= 148 && i < 156 ? ' ' : byte;
     }
     return static_cast<std::uint64_t>(sum);
@@ -186,87 +184,114 @@ std::string with_checksums_set(std::string tar) {
     return tar;
 }
 
+/// Whether `text` is well-formed UTF-8 (shortest forms, no surrogates).
+bool is_utf8(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t length = lead < 0x80                   ? 1
+                                   : lead >= 0xc2 && lead < 0xe0 ? 2
+                                   : lead >= 0xe0 && lead < 0xf0 ? 3
+                                   : lead >= 0xf0 && lead < 0xf5 ? 4
+                                                                 : 0;
+        if (length == 0 || text.size() - i < length)
+            return false;
+        std::uint32_t code = length == 1 ? lead : lead & (0x3fu >> (length - 1));
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xc0) != 0x80)
+                return false;
+            code = code << 6 | (next & 0x3fu);
+        }
+        const std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (code < least[length] || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+/// Seconds as pax writes times: an optional minus, digits, and an optional fraction of digits.
+bool decimal_time(std::string_view text) {
+    if (text.starts_with('-'))
+        text.remove_prefix(1);
+    const auto point = text.find('.');
+    if (point == std::string_view::npos)
+        return plain_decimal(text).has_value();
+    const auto fraction = text.substr(point + 1);
+    return plain_decimal(text.substr(0, point)) && !fraction.empty() &&
+           fraction.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 /// What a pax 'x' header says about the entry after it.
 struct PaxRecords {
     std::optional<std::string> path;
     std::optional<std::uint64_t> size;
 };
 
-/// The records of a pax body ("LENGTH KEY=VALUE\n" each), or nothing when they hold anything the
-/// walker does not judge.
-std::optional<PaxRecords> pax_records(std::string_view body) {
+/// The records of a pax body ("LENGTH KEY=VALUE\n" each): what GNU tar takes from them, or a
+/// verdict: refused for what GNU tar reports or readers take in different ways, unsure for
+/// anything the walker does not judge.
+std::variant<PaxRecords, Verdict> pax_records(std::string_view body) {
     if (body.find('\0') != std::string_view::npos)
-        return std::nullopt;  // where a NUL ends the records, readers differ
+        return REFUSED;  // where a NUL ends the records, readers differ
     PaxRecords records;
     while (!body.empty()) {
         const auto blank = body.find(' ');
         if (blank == std::string_view::npos)
-            return std::nullopt;
+            return REFUSED;
         const auto length = plain_decimal(body.substr(0, blank));
         if (!length || *length <= blank + 1 || *length > body.size() || body[*length - 1] != '\n')
-            return std::nullopt;
+            return REFUSED;
         const auto record = body.substr(blank + 1, *length - blank - 2);
         body.remove_prefix(*length);
         const auto equals = record.find('=');
         if (equals == 0 || equals == std::string_view::npos)
-            return std::nullopt;
+            return REFUSED;
         const auto key = record.substr(0, equals);
         const auto value = record.substr(equals + 1);
-        if (!is_ascii(value))
-            return std::nullopt;
+        if (key.starts_with("GNU.sparse.") || key == "SCHILY.realsize" || key == "SUN.holesdata")
+            return REFUSED;  // sparse files
         if (key == "path") {
+            if (value.empty())
+                return REFUSED;
+            // libarchive converts pax text from UTF-8 and gives up on what is not.
+            if (!is_utf8(value))
+                return UNSURE;
             records.path = std::string(value);
-        } else if (key == "size") {
-            records.size = plain_decimal(value);
-            if (!records.size)
-                return std::nullopt;
-        } else if (key != "mtime" && key != "atime" && key != "ctime" && key != "uid" &&
-                   key != "gid" && key != "uname" && key != "gname" && key != "comment") {
-            return std::nullopt;
+        } else if (key == "size" || key == "uid" || key == "gid") {
+            const auto number = plain_decimal(value);
+            if (!number)
+                return REFUSED;
+            if (key == "size")
+                records.size = number;
+        } else if (key == "mtime" || key == "atime" || key == "ctime") {
+            if (!decimal_time(value))
+                return REFUSED;
+        } else if (key == "uname" || key == "gname") {
+            if (!is_utf8(value))
+                return UNSURE;
+        } else if (key != "comment") {
+            return UNSURE;
         }
     }
     return records;
 }
 
-/// Whether a number field has a form a tar reader takes: base-256, or blanks, octal digits, then
-/// only blanks or NULs.
-bool number_form(std::string_view field) {
-    const auto marker = static_cast<unsigned char>(field[0]);
-    if (marker == 0 || marker == 0x80 || marker == 0xff)
-        return true;
-    field.remove_prefix(std::min(field.find_first_not_of(' '), field.size()));
-    field.remove_prefix(std::min(field.find_first_not_of("01234567"), field.size()));
-    return field.find_first_not_of(std::string_view(" \0", 2)) == std::string_view::npos;
-}
-
-/// Whether a tar reader recognises `header` as the start of a tar archive at all: a known kind
-/// of type letter, and number fields (mode, owner, group, size, time, device) of a tar's form.
-bool starts_a_tar(std::string_view header) {
-    const char type = header[156];
-    const bool known_type = type == '\0' || (type >= '0' && type <= '9') ||
-                            (type >= 'A' && type <= 'Z') || (type >= 'a' && type <= 'z');
-    const std::pair<std::size_t, std::size_t> numbers[] = {
-        {100, 8}, {108, 8}, {116, 8}, {124, 12}, {136, 12}, {329, 8}, {337, 8}};
-    for (const auto& [offset, length] : numbers) {
-        if (!number_form(header.substr(offset, length)))
-            return false;
-    }
-    return known_type;
-}
-
 /// Judges `tar`; `whole` says whether the stream ends where `tar` does, or was cut short there.
+/// The reference is GNU tar, which applies pax 'g' headers (libarchive does not), reports a
+/// folder's data read as headers, makes a file whose name ends in "/" a folder (libarchive too,
+/// but reads no data for it), and reports blank or malformed numbers: each of these is to be
+/// refused.
 Verdict walk(std::string_view tar, bool whole) {
-    if (tar.starts_with(GZIP_MAGIC))
-        return UNSURE;  // gzip inside gzip
     std::optional<std::string_view> program;
     std::optional<PaxRecords> pax;
     std::optional<std::string> long_name;
-    std::size_t specials_in_a_row = 0;
     std::size_t at = 0;
     while (true) {
         if (tar.size() - at < BLOCK) {
             // Some writers leave out the end marker: a stream that ends at a block's end is done.
-            if (!whole || at != tar.size() || pax || long_name)
+            if (!whole || at != tar.size() || pax || long_name || at == 0)
                 return REFUSED;
             break;
         }
@@ -276,86 +301,89 @@ Verdict walk(std::string_view tar, bool whole) {
                 return REFUSED;  // an extension header for no entry
             break;
         }
-        const auto size_field = plain_octal(header.substr(124, 12));
         const auto stored_sum = plain_octal(header.substr(148, 8));
-        if (!size_field || !stored_sum)
-            return UNSURE;
-        if (header_sum(header) != *stored_sum)
-            return header_sum(header, true) == *stored_sum ? UNSURE : REFUSED;
-        if (at == 0 && !starts_a_tar(header))
+        if (!stored_sum ||
+            (header_sum(header) != *stored_sum && header_sum(header, true) != *stored_sum))
             return REFUSED;
+        const bool gnu = is_gnu(header);
+        if (!gnu && header.substr(257, 8) != std::string_view("ustar\0"
+                                                              "00",
+                                                              8))
+            return REFUSED;  // neither POSIX nor GNU
+        const std::pair<std::size_t, std::size_t> numbers[] = {
+            {100, 8}, {108, 8}, {116, 8}, {124, 12}, {136, 12}};
+        for (const auto& [offset, length] : numbers) {
+            if (!plain_octal(header.substr(offset, length)))
+                return REFUSED;
+        }
+        for (const std::size_t device : {329, 337}) {
+            const auto field = header.substr(device, 8);
+            if (field.find_first_not_of('\0') != std::string_view::npos && !plain_octal(field))
+                return REFUSED;
+        }
+        const auto size_field = *plain_octal(header.substr(124, 12));
         at += BLOCK;
         const char type = header[156];
-        if (type == 'x' || type == 'g' || type == 'L') {
-            if (*size_field > MAX_SPECIAL_BODY || ++specials_in_a_row > 4)
-                return UNSURE;
-            if (*size_field > tar.size() - at)
+        if (type == 'g' || type == 'S')
+            return REFUSED;  // applied by GNU tar and not by libarchive; sparse
+        if (type == 'x' || type == 'L') {
+            if (pax || long_name || size_field > MAX_SPECIAL_BODY || size_field > tar.size() - at)
                 return REFUSED;
-            const auto body = tar.substr(at, *size_field);
-            at += (*size_field + BLOCK - 1) / BLOCK * BLOCK;
+            const auto body = tar.substr(at, size_field);
+            at += (size_field + BLOCK - 1) / BLOCK * BLOCK;
             if (at > tar.size())
                 return REFUSED;
-            if (type == 'g')
-                continue;  // defaults for the archive, not a name
-            if (pax || long_name)
-                return UNSURE;  // one extension per entry is judged here
             if (type == 'x') {
-                pax = pax_records(body);
-                if (!pax)
-                    return UNSURE;
+                auto records = pax_records(body);
+                if (const auto* verdict = std::get_if<Verdict>(&records))
+                    return *verdict;
+                pax = std::get<PaxRecords>(records);
             } else {
                 long_name = std::string(until_nul(body));
             }
             continue;
         }
-        specials_in_a_row = 0;
         // GNU headers may carry sparse maps and a real size of their own.
-        if (is_gnu(header) && (header[386] != '\0' || header[483] != '\0'))
-            return UNSURE;
+        if (gnu && header.substr(386, 109).find_first_not_of('\0') != std::string_view::npos)
+            return REFUSED;
         std::string path = path_of(header);
         if (long_name)
             path = *long_name;
-        if (pax && pax->path && !pax->path->empty())
+        if (pax && pax->path)
             path = *pax->path;
-        // A size record that differs from the header's: readers differ in which size they report.
-        if (pax && pax->size && *pax->size != *size_field)
-            return UNSURE;
-        const std::uint64_t size = *size_field;
+        const std::uint64_t size = pax && pax->size ? *pax->size : size_field;
         pax.reset();
         long_name.reset();
-        if (!is_ascii(path))
-            return UNSURE;
         const bool regular = type == '0' || type == '\0' || type == '7';
+        const bool folder = type == '5' || type == 'D';
+        if (!regular && !folder)
+            return REFUSED;  // links, devices, FIFOs and types read differently
         if (regular && path.ends_with('/'))
-            return UNSURE;  // read as a folder by some
+            return REFUSED;  // a folder to GNU tar
         if (!stays_inside(path))
             return REFUSED;
-        // A hard link that names nothing is read as a file by some readers.
-        if (type == '1' && header[157] == '\0')
-            return UNSURE;
-        if (type == '1' || type == '2' || type == '3' || type == '4' || type == '6')
-            return REFUSED;  // links, devices and FIFOs
         if (type == '5') {
             if (size != 0)
-                return UNSURE;  // a folder's size is passed over by some readers, not by others
+                return REFUSED;  // read as headers, which GNU tar reports
             continue;
         }
-        if (!regular)
-            return UNSURE;  // other types read as regular files by some readers
-        if (program)
-            return REFUSED;  // a second file
         if (size > tar.size() - at)
             return REFUSED;
-        program = tar.substr(at, size);
+        const auto data = tar.substr(at, size);
         at += (size + BLOCK - 1) / BLOCK * BLOCK;
         if (at > tar.size())
             return REFUSED;
+        if (folder)
+            continue;  // a GNU incremental folder's list of names
+        if (program)
+            return REFUSED;  // a second file
+        program = data;
     }
     if (!program)
         return REFUSED;
-    // Past the end marker of a stream that was cut short, a reader may or may not notice the cut.
+    // The reader reads the gzip stream to its end, so it notices any cut.
     if (!whole)
-        return UNSURE;
+        return REFUSED;
     return {Verdict::clean, *program};
 }
 
@@ -375,7 +403,7 @@ std::expected<std::string, std::string> read_program(std::string_view tar_gz) {
         return {};
     };
     if (auto read = host::updater::extract_program(source, gather); !read)
-        return std::unexpected(read.error());
+        return std::unexpected(read.error().message);
     return program;
 }
 
@@ -387,7 +415,8 @@ void compare(const std::expected<std::string, std::string>& program, const Verdi
     if (verdict.kind == Verdict::refused)
         fuzz::require(!program,
                       "the reader refuses an archive with a second file, a link or other special "
-                      "entry, an unsafe name, a damaged header or a cut stream");
+                      "entry, an unsafe name, a damaged header, a cut stream or a form that tar "
+                      "readers read in more than one way");
     else
         fuzz::require(program && *program == verdict.program,
                       "the reader gives the one file of a sound archive");
@@ -403,8 +432,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto tar = gunzip(rest);
         if (tar.too_large)
             return 0;
-        const bool starts_as_gzip = rest.size() >= 3 && rest.starts_with(GZIP_MAGIC) &&
-                                    rest[2] == Z_DEFLATED;
+        const bool starts_as_gzip =
+            rest.size() >= 3 && rest.starts_with(GZIP_MAGIC) && rest[2] == Z_DEFLATED;
         Verdict verdict = UNSURE;
         if (!starts_as_gzip)
             verdict = REFUSED;
@@ -420,8 +449,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (data[0] == 3 && !rest.empty()) {
         const auto tar = with_checksums_set(std::string(rest.substr(1)));
         const std::size_t cut = tar.size() * static_cast<unsigned char>(rest[0]) / 255;
-        const auto two_members = gzip(std::string_view(tar).substr(0, cut)) +
-                                 gzip(std::string_view(tar).substr(cut));
+        const auto two_members =
+            gzip(std::string_view(tar).substr(0, cut)) + gzip(std::string_view(tar).substr(cut));
         compare(read_program(two_members), walk(tar, true));
         return 0;
     }

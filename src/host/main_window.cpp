@@ -11,7 +11,8 @@ namespace {
 /// show until the web view has drawn.
 void paint_in_page_background(GtkWindow* window) {
     const std::string css =
-        fmt::format("window.page-background {{ background-color: {}; }}", PAGE_BACKGROUND);
+        fmt::format("window.page-background {{ background-color: #{:02x}{:02x}{:02x}; }}",
+                    PAGE_BACKGROUND.red, PAGE_BACKGROUND.green, PAGE_BACKGROUND.blue);
     GtkCssProvider* provider = gtk_css_provider_new();
     gtk_css_provider_load_from_data(provider, css.c_str(), static_cast<gssize>(css.size()));
     gtk_style_context_add_provider_for_display(gtk_widget_get_display(GTK_WIDGET(window)),

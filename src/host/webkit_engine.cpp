@@ -32,8 +32,10 @@ WebKitEngine::WebKitEngine(const assets::EmbeddedAssetTable& assets)
     g_object_ref_sink(view_);
     g_object_unref(settings);
     // Until the page paints, the view shows this instead of white.
-    GdkRGBA background;
-    gdk_rgba_parse(&background, std::string(PAGE_BACKGROUND).c_str());
+    const GdkRGBA background{.red = PAGE_BACKGROUND.red / 255.0f,
+                             .green = PAGE_BACKGROUND.green / 255.0f,
+                             .blue = PAGE_BACKGROUND.blue / 255.0f,
+                             .alpha = 1.0f};
     webkit_web_view_set_background_color(view_, &background);
     refuse_foreign_navigations(view_);
     g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);

@@ -21,6 +21,9 @@ namespace {
 /// How much of a script's first line the kernel reads for its interpreter.
 constexpr std::size_t SCRIPT_LINE_BYTES = 256;
 
+/// The largest program-header table the kernel reads.
+constexpr std::uint64_t MAX_PROGRAM_HEADER_BYTES = 64 << 10;
+
 /// Unsigned numbers at given places of an ELF file, in the file's byte order.
 struct ElfBytes {
     std::string_view bytes;
@@ -96,9 +99,16 @@ bool is_executable_file(const std::string& path) {
            faccessat(AT_FDCWD, path.c_str(), X_OK, AT_EACCESS) == 0;
 }
 
-std::string not_executable(const std::string& interpreter) {
-    return fmt::format("the new program's interpreter {:?} is not an executable file here",
-                       interpreter);
+/// Whether exec could start `interpreter` wherever the program is started from.
+std::expected<void, std::string> check_interpreter_path(const std::string& interpreter) {
+    // A relative name is looked up from the working directory, which is anybody's.
+    if (!interpreter.starts_with('/'))
+        return std::unexpected(fmt::format(
+            "the new program's interpreter {:?} is not named by an absolute path", interpreter));
+    if (!is_executable_file(interpreter))
+        return std::unexpected(fmt::format(
+            "the new program's interpreter {:?} is not an executable file here", interpreter));
+    return {};
 }
 
 /// The interpreter an ELF program names in the segment at `offset`, `size` bytes, NUL included.
@@ -110,10 +120,7 @@ std::expected<void, std::string> check_interpreter(const ElfBytes& elf, std::uin
     // The kernel refuses a name that is not NUL-terminated or longer than a path may be.
     if (size > PATH_MAX || !named.ends_with('\0'))
         return std::unexpected("the new program names no usable interpreter");
-    const std::string interpreter(named.substr(0, named.find('\0')));
-    if (!is_executable_file(interpreter))
-        return std::unexpected(not_executable(interpreter));
-    return {};
+    return check_interpreter_path(std::string(named.substr(0, named.find('\0'))));
 }
 
 /// The program-header table and the segments it lists, for the header layout `Header` and
@@ -127,7 +134,13 @@ std::expected<void, std::string> check_layout(const ElfBytes& elf) {
     const auto entries = elf.at<std::uint16_t>(offsetof(Header, e_phnum));
     if (entries == 0 || entry_size != sizeof(Entry))
         return std::unexpected("the new program has no program-header table");
-    if (!elf.holds(table, std::uint64_t{entries} * sizeof(Entry)))
+    const std::uint64_t table_size = std::uint64_t{entries} * sizeof(Entry);
+    if (table_size > MAX_PROGRAM_HEADER_BYTES)
+        return std::unexpected(fmt::format(
+            "the new program's program-header table of {} bytes is larger than the {} bytes the "
+            "kernel reads",
+            table_size, MAX_PROGRAM_HEADER_BYTES));
+    if (!elf.holds(table, table_size))
         return std::unexpected("the new program's program-header table lies outside the file");
     for (std::uint64_t i = 0; i < entries; ++i) {
         const std::uint64_t at = table + i * sizeof(Entry);
@@ -179,12 +192,7 @@ std::expected<void, std::string> check_script(std::string_view program) {
     const std::string interpreter(line.substr(0, line.find_first_of(std::string_view(" \t\0", 3))));
     if (interpreter.empty())
         return std::unexpected("the new program is a script that names no interpreter");
-    if (!interpreter.starts_with('/'))
-        return std::unexpected(fmt::format(
-            "the new program's interpreter {:?} is not named by an absolute path", interpreter));
-    if (!is_executable_file(interpreter))
-        return std::unexpected(not_executable(interpreter));
-    return {};
+    return check_interpreter_path(interpreter);
 }
 
 }  // namespace

@@ -239,7 +239,7 @@ std::expected<void, std::string> Updater::install_blocking(const Update& update,
         return std::unexpected(program.error());
     const ProgramSink unpack = [&](std::string_view piece) { return program->write(piece); };
     if (auto extracted = extract_program(read_from_start(*download), unpack); !extracted)
-        return extracted;
+        return std::unexpected(extracted.error().message);
     {
         const auto unpacked = MappedFile::map(*program);
         if (!unpacked)

@@ -46,6 +46,25 @@ std::string with_interpreter(std::string program, std::string_view interpreter) 
     return program;
 }
 
+/// `program` with its program-header table moved to its end and grown to `count` entries: its
+/// own entries, then empty (PT_NULL) ones, then `last` when given.
+std::string with_program_headers(std::string program, std::size_t count,
+                                 std::optional<Elf64_Phdr> last = std::nullopt) {
+    Elf64_Ehdr header;
+    std::memcpy(&header, program.data(), sizeof(header));
+    if (count < header.e_phnum + (last ? 1u : 0u))
+        throw std::runtime_error("the test program has more program headers than asked for");
+    std::string table(count * sizeof(Elf64_Phdr), '\0');
+    table.replace(0, header.e_phnum * sizeof(Elf64_Phdr), program, header.e_phoff,
+                  header.e_phnum * sizeof(Elf64_Phdr));
+    if (last)
+        std::memcpy(table.data() + table.size() - sizeof(*last), &*last, sizeof(*last));
+    header.e_phoff = program.size();
+    header.e_phnum = static_cast<std::uint16_t>(count);
+    std::memcpy(program.data(), &header, sizeof(header));
+    return program + table;
+}
+
 struct Case {
     const char* name;
     std::string program;
@@ -105,6 +124,26 @@ TEST(RunnableProgram, AcceptsOnlyProgramsOfThisMachine) {
         {"a folder as interpreter", with_interpreter(program, "/bin"),
          "interpreter \"/bin\" is not an executable file here"},
         {"an interpreter name without its end", unterminated, "names no usable interpreter"},
+        {"an interpreter named by a relative path",
+         with_interpreter(program, "lib64/ld-linux-x86-64.so.2"),
+         "interpreter \"lib64/ld-linux-x86-64.so.2\" is not named by an absolute path"},
+        // The kernel reads 64 KiB of program headers: 1,170 of 56 bytes, not 1,171.
+        {"the largest program-header table the kernel reads",
+         with_program_headers(program, 1170),
+         {}},
+        {"a program-header table larger than the kernel reads", with_program_headers(program, 1171),
+         "program-header table of 65576 bytes is larger than the 65536 bytes"},
+        {"a last program header whose segment lies outside the file",
+         with_program_headers(program, 20,
+                              Elf64_Phdr{.p_type = PT_LOAD,
+                                         .p_flags = PF_R,
+                                         .p_offset = program.size(),
+                                         .p_vaddr = 0,
+                                         .p_paddr = 0,
+                                         .p_filesz = 4096,
+                                         .p_memsz = 4096,
+                                         .p_align = 4096}),
+         "loadable segment of 4096 bytes at offset"},
         {"another machine", with_half(program, offsetof(Elf64_Ehdr, e_machine), foreign),
          "this machine runs"},
         {"another class", other_class, "this machine runs"},
