@@ -147,7 +147,8 @@ async function measureLines() {
       const panel = await openTab(label);
       await openFailedUnits(panel);
       // The tab's longest table, or its top.
-      const byRows = [...panel.querySelectorAll("table")].sort((a, b) => b.rows.length - a.rows.length);
+      const byRows = [...panel.querySelectorAll("table")];
+      byRows.sort((a, b) => b.rows.length - a.rows.length);
       (byRows[0] ?? panel).scrollIntoView();
       // Until the window has drawn it: the page's frames run ahead of the window's.
       for (let i = 0; i < 3; ++i) await frame();

@@ -68,6 +68,7 @@ export function LogBox(props) {
   );
 }
 
+/** A label and its value; with `kind`, the value is an identifier, broken after its separators. */
 export function InfoRow(props) {
   return (
     <div class="flex justify-between gap-2 py-1 text-sm">

@@ -185,7 +185,7 @@ describe("identifiers on every tab in Chromium", { timeout: 300_000 }, () => {
     ["ordinary values", ordinaryReport()],
     ["300-character values and full IPv6 forms", crowdedReport()],
   ]) {
-    it(`keeps them whole, or broken only at their separators, 600 to 1280 px: ${name}`, async () => {
+    it(`keeps them whole or broken at their separators, 600 to 1280 px: ${name}`, async () => {
       const { page, close } = await openPage({ report });
       try {
         for (const width of WIDTHS) {

@@ -68,7 +68,8 @@ describe("tab row", () => {
   it("lists each collection warning", () => {
     show(sampleReport(), "Warnings");
     expect(within(panel()).getByText("Collection Warnings")).toBeTruthy();
-    expect(within(panel()).getByText("video").dataset.variant).toBe("warning");
+    const badge = within(panel()).getByText("video").closest("[data-variant]");
+    expect(badge.dataset.variant).toBe("warning");
     expect(within(panel()).getByText("lpstat: no scheduler")).toBeTruthy();
   });
 });
@@ -344,9 +345,8 @@ describe("Printing tab", () => {
       report((r) => (r.printing.printers[0].uri = null)),
       "Printing",
     );
-    const cells = [
-      ...screen.getByText("Office_Laser", { selector: "td span" }).closest("tr").querySelectorAll("td"),
-    ];
+    const name = screen.getByText("Office_Laser", { selector: "td span" });
+    const cells = [...name.closest("tr").querySelectorAll("td")];
     expect(cells.map((c) => c.textContent)).toEqual(["Office_Laser", "idle", "Yes", "-", "-"]);
     expect(screen.queryByText(/printer offline/)).toBeNull();
     fireEvent.click(screen.getByText("Recent Errors (2)"));
