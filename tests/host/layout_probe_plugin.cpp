@@ -11,8 +11,11 @@ namespace tolvane::testing {
 namespace {
 
 constexpr std::string_view PROBE_SCRIPT = R"js(
+// The run's own report, which may come in meanwhile, lacks some of the probe's tabs.
 async function openTab(label) {
-  tabs().find((tab) => tab.textContent.startsWith(label)).click();
+  tabs()
+    .find((tab) => tab.textContent.startsWith(label))
+    ?.click();
   await frame();
   return document.querySelector("[role=tabpanel]");
 }
@@ -117,6 +120,8 @@ async function measureTabs(width, name) {
   for (const label of tabs().map((tab) => tab.textContent.replace(/\d+$/, ""))) {
     const panel = await openTab(label);
     await openFailedUnits(panel);
+    // Measured again in whole (measuredWhole): the panel may be the run's own report's.
+    if (runsReportArrived) return null;
     const { checked, broken, forbidden } = identifierBreaks(panel);
     tabRounds.push({
       tab: label,
