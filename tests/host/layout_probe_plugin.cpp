@@ -11,8 +11,11 @@ namespace tolvane::testing {
 namespace {
 
 constexpr std::string_view PROBE_SCRIPT = R"js(
+// The run's own report, which may come in meanwhile, lacks some of the probe's tabs.
 async function openTab(label) {
-  tabs().find((tab) => tab.textContent.startsWith(label)).click();
+  tabs()
+    .find((tab) => tab.textContent.startsWith(label))
+    ?.click();
   await frame();
   return document.querySelector("[role=tabpanel]");
 }
@@ -63,8 +66,9 @@ async function measure() {
 async function show(shown) {
   const device = shown.hardware.pci_devices[0].device;
   const deadline = Date.now() + 30000;
+  runsReportArrived = false;
   while (Date.now() < deadline) {
-    window.__TOLVANE_IPC__.emit("diagnostic-report", JSON.stringify(shown));
+    window.__TOLVANE_IPC__.emit("diagnostic-report", JSON.stringify({ ...shown, fromProbe: true }));
     await frame();
     if (tabs().length === 0) continue;
     const panel = await openTab("Hardware");
@@ -83,27 +87,80 @@ const keyPressed = (key) =>
     window.addEventListener("keydown", listener, true);
   });
 
-// Measures the lines of the data tables' values of both reports at the window's width, then shows
-// the crowded report's PCI and interface tables in turn, each until F8 is pressed.
+// The run's own report, let through after the collection's time limit for the held launchctl,
+// replaces the probe's: a round it cut into is measured again, and a pose shows the probe's anew.
+let runsReportArrived = false;
+window.__TOLVANE__.listen("diagnostic-report", (event) => {
+  if (!event.payload.fromProbe) runsReportArrived = true;
+});
+
+/** What `measure` finds of `shown`, once no other report came in while it measured. */
+async function measuredWhole(shown, measure) {
+  for (;;) {
+    await show(shown);
+    const found = await measure();
+    if (!runsReportArrived) return found;
+  }
+}
+
+// Opens every failed unit of the Services tab, so that their full descriptions are measured too.
+async function openFailedUnits(panel) {
+  for (const row of panel.querySelectorAll("[data-testid=failed-unit] [aria-expanded=false]")) {
+    row.click();
+    await frame();
+  }
+}
+
+// Every tab of the report shown at the window's `width`: the identifiers and where they broke, the
+// data tables' values and boxes, where the warnings start and whether the page is wider than the
+// window.
+async function measureTabs(width, name) {
+  const tables = [];
+  const tabRounds = [];
+  for (const label of tabs().map((tab) => tab.textContent.replace(/\d+$/, ""))) {
+    const panel = await openTab(label);
+    await openFailedUnits(panel);
+    // Measured again in whole (measuredWhole): the panel may be the run's own report's.
+    if (runsReportArrived) return null;
+    const { checked, broken, forbidden } = identifierBreaks(panel);
+    tabRounds.push({
+      tab: label,
+      checked,
+      broken,
+      forbidden,
+      overflow: document.documentElement.scrollWidth - window.innerWidth,
+      messageStarts: label === "Warnings" ? messageStarts(panel) : [],
+    });
+    if (panel.querySelector("table")) tables.push(...valueLines(panel));
+  }
+  const usual = brokenIdentifiers(tables, width);
+  return { step: "lines", width, report: name, tables, tabs: tabRounds, ...usual };
+}
+
+// Measures every tab of both reports at the window's width, then shows every tab of both reports
+// in turn, each until F8 is pressed.
 async function measureLines() {
   const width = window.innerWidth;
-  for (const [name, shown] of [["ordinary", ordinaryReport()], ["crowded", crowdedReport()]]) {
-    await show(shown);
-    const tables = [];
-    for (const label of ["Hardware", "Network", "Printing"])
-      tables.push(...valueLines(await openTab(label)));
-    report({ step: "lines", width, report: name, tables, ...brokenIdentifiers(tables, width) });
+  const REPORTS = [["ordinary", ordinaryReport()], ["crowded", crowdedReport()]];
+  for (const [name, shown] of REPORTS) {
+    report(await measuredWhole(shown, () => measureTabs(width, name)));
   }
-  for (const [label, table] of [["Hardware", "PCI"], ["Network", "Interfaces"]]) {
-    const panel = await openTab(label);
-    [...panel.querySelectorAll("h3")]
-      .find((title) => title.textContent.startsWith(table))
-      .scrollIntoView();
-    // Until the window has drawn it: the page's frames run ahead of the window's.
-    for (let i = 0; i < 3; ++i) await frame();
-    const shown = keyPressed("F8");
-    report({ step: "posed", width, tab: label });
-    await shown;
+  for (const [name, shown] of REPORTS) {
+    await show(shown);
+    for (const label of tabs().map((tab) => tab.textContent.replace(/\d+$/, ""))) {
+      if (runsReportArrived) await show(shown);
+      const panel = await openTab(label);
+      await openFailedUnits(panel);
+      // The tab's longest table, or its top.
+      const byRows = [...panel.querySelectorAll("table")];
+      byRows.sort((a, b) => b.rows.length - a.rows.length);
+      (byRows[0] ?? panel).scrollIntoView();
+      // Until the window has drawn it: the page's frames run ahead of the window's.
+      for (let i = 0; i < 3; ++i) await frame();
+      const shownUntil = keyPressed("F8");
+      report({ step: "posed", width, report: name, tab: label });
+      await shownUntil;
+    }
   }
 }
 

@@ -23,9 +23,11 @@ std::string probe_prelude(const std::filesystem::path& fixtures);
 /// the head's edge, and how far inside the button). Then, at the window's width and again each
 /// time the width changes, for `ordinaryReport()` and `crowdedReport()` in turn, it reports
 /// {"step":"lines"} with `width`, `report` ("ordinary" or "crowded"), `tables` (`valueLines` of
-/// the Hardware, Network and Printing tabs), `checked` and `broken` (`brokenIdentifiers`); then
-/// it shows the crowded report's PCI table and then its interface table at the window's top,
-/// reporting {"step":"posed"} with `width` and `tab` and holding each until F8 is pressed.
+/// every tab's tables), `checked` and `broken` (`brokenIdentifiers`) and `tabs`: for each tab, the
+/// `identifierBreaks` of its panel (failed units opened), its `overflow` (how much wider the page
+/// is than the window) and its `messageStarts`. Then it shows every tab of each report in turn,
+/// reporting {"step":"posed"} with `width`, `report` and `tab` and holding each until F8 is
+/// pressed.
 std::unique_ptr<host::Plugin> layout_probe_plugin(const std::filesystem::path& fixtures);
 
 }  // namespace tolvane::testing

@@ -38,6 +38,11 @@ std::optional<nlohmann::json> probe_record(std::string_view line);
 std::function<bool(std::string_view)> probe_step(std::string step, std::string key = {},
                                                  std::string value = {});
 
+/// The host's warning for a message to the bridge that the current page's bridge did not send.
+inline constexpr std::string_view REFUSED_MESSAGE =
+    "WARN  tolvane_diagnostic_lib::host] bridge: refused a message that does not come from the "
+    "current page's bridge";
+
 /// A private X server for each test; skipped where there is no Xvfb.
 class WindowTest : public ::testing::Test {
   protected:

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "support/wait.hpp"
+#include "x_errors.hpp"
 
 namespace tolvane::testing {
 namespace {
@@ -45,17 +46,20 @@ void WindowImage::save_png(const std::filesystem::path& path) const {
 XClient::XClient(const XvfbDisplay& display) : display_(XOpenDisplay(display.name().c_str())) {
     if (display_ == nullptr)
         throw std::runtime_error("cannot open the display " + display.name());
+    fail_tests_on_x_errors(display_);
     int event = 0;
     int error = 0;
     int major = 0;
     int minor = 0;
     if (XTestQueryExtension(display_, &event, &error, &major, &minor) == 0) {
+        forget_x_errors_of(display_);
         XCloseDisplay(display_);
         throw std::runtime_error("the display " + display.name() + " has no XTEST to press keys");
     }
 }
 
 XClient::~XClient() {
+    forget_x_errors_of(display_);
     XCloseDisplay(display_);
 }
 

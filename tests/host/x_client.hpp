@@ -1,5 +1,6 @@
 /// A client of the test's X server that acts as the user and the screen: it presses keys through
-/// the XTEST extension, resizes windows as a window manager would, and reads back their pixels.
+/// the XTEST extension, resizes windows as a window manager would, and reads back their pixels. An
+/// X error it causes fails the running test (x_errors.hpp).
 #pragma once
 
 #include <cstdint>

@@ -1,12 +1,16 @@
-import { splitProps } from "solid-js";
+import { Show, splitProps } from "solid-js";
 import { toast } from "solid-sonner";
 import { cn } from "../kit/cn";
+import { Identifier } from "../report/Identifier";
 import { FOCUS_RING, pressable } from "../kit/pressable";
 import { numberText } from "../text/numberText";
 
-/** A value that copies its text to the clipboard when clicked. */
+/**
+ * A value that copies its text to the clipboard when clicked. With `kind`, it is an `Identifier`
+ * of that kind (`wraps` as there).
+ */
 export function CopyableValue(props) {
-  const [local, rest] = splitProps(props, ["value", "class"]);
+  const [local, rest] = splitProps(props, ["value", "class", "kind", "wraps"]);
   const text = () => numberText(local.value);
   const shown = () => (local.value == null ? "-" : text());
 
@@ -32,7 +36,9 @@ export function CopyableValue(props) {
         local.class,
       )}
     >
-      {shown()}
+      <Show when={local.kind && local.value != null} fallback={shown()}>
+        <Identifier text={text()} kind={local.kind} wraps={local.wraps} />
+      </Show>
     </span>
   );
 }

@@ -6,7 +6,7 @@
 const FOCUSABLE = "a[href], button, input, select, textarea, summary, [tabindex]";
 
 /** The controls that Tab stops at, in the order it does (the page sets no positive tabindex). */
-function tabStops() {
+function findTabStops() {
   return [...document.querySelectorAll(FOCUSABLE)].filter(
     (element) =>
       element.tabIndex >= 0 &&
@@ -16,12 +16,25 @@ function tabStops() {
   );
 }
 
+// Found once per change of the page, not on every key press: any change to the document, or to
+// the window's size (which may show or hide controls), drops them.
+let stops = null;
+const forgetTabStops = () => {
+  stops = null;
+};
+const changes = new MutationObserver(forgetTabStops);
+
+function tabStops() {
+  stops ??= findTabStops();
+  return stops;
+}
+
 function onKeyDown(event) {
   // WebKitGTK names the key of Shift+Tab (GTK's ISO_Left_Tab) "Unidentified"; its code is Tab.
   if ((event.key !== "Tab" && event.code !== "Tab") || event.defaultPrevented) return;
   if (event.altKey || event.ctrlKey || event.metaKey) return;
-  const stops = tabStops();
-  const [from, to] = event.shiftKey ? [stops[0], stops.at(-1)] : [stops.at(-1), stops[0]];
+  const found = tabStops();
+  const [from, to] = event.shiftKey ? [found[0], found.at(-1)] : [found.at(-1), found[0]];
   if (!from || document.activeElement !== from) return;
   event.preventDefault();
   to.focus();
@@ -29,5 +42,7 @@ function onKeyDown(event) {
 
 /** Makes the focus cycle through the page's controls; once, at start. */
 export function cycleFocusThroughThePage() {
+  changes.observe(document, { subtree: true, childList: true, attributes: true });
+  window.addEventListener("resize", forgetTabStops);
   document.addEventListener("keydown", onKeyDown);
 }

@@ -12,7 +12,12 @@ import {
   ordinaryReport,
   sampleReport,
 } from "../fixtures/report.js";
-import { brokenIdentifiers, valueLines } from "../fixtures/valueLines.js";
+import {
+  brokenIdentifiers,
+  identifierBreaks,
+  messageStarts,
+  valueLines,
+} from "../fixtures/valueLines.js";
 import { openPage, openTab, screenshots } from "./browser.mjs";
 
 const ROW = 28;
@@ -172,30 +177,45 @@ describe("a report of long unbroken texts in Chromium", { timeout: 120_000 }, ()
   });
 });
 
-describe("identifiers in the data tables in Chromium", { timeout: 120_000 }, () => {
+describe("identifiers on every tab in Chromium", { timeout: 300_000 }, () => {
+  const TABS = ["System", "Hardware", "Network", "Video", "Services", "VPN", "Security"];
+  const ALL_TABS = [...TABS, "Printing", "Warnings"];
+  const WIDTHS = [600, 700, 800, 900, 1024, 1152, 1280];
   for (const [name, report] of [
     ["ordinary values", ordinaryReport()],
-    ["300-character neighbours and full IPv6 forms", crowdedReport()],
+    ["300-character values and full IPv6 forms", crowdedReport()],
   ]) {
-    it(`keeps them whole at 800 and 1024 px, every table in its box: ${name}`, async () => {
+    it(`keeps them whole or broken at their separators, 600 to 1280 px: ${name}`, async () => {
       const { page, close } = await openPage({ report });
       try {
-        for (const width of [800, 1024]) {
+        for (const width of WIDTHS) {
           await page.setViewportSize({ width, height: 768 });
           const tables = [];
-          for (const label of ["Hardware", "Network", "Printing"]) {
+          for (const label of ALL_TABS) {
             await openTab(page, label);
             const panel = page.getByRole("tabpanel", { name: label });
-            await panel.locator("table").first().waitFor();
-            tables.push(...(await panel.evaluate(valueLines)));
+            await panel.waitFor();
+            for (const row of await page.getByTestId("failed-unit").getByRole("button").all())
+              if ((await row.getAttribute("aria-expanded")) === "false") await row.click();
+            const { checked, forbidden } = await panel.evaluate(identifierBreaks);
+            assert.ok(checked > 0, `nothing checked on ${label}`);
+            // Below the program window's minimum width, the interface table's identifiers do
+            // not fit even broken at their separators: the last resort is allowed there only.
+            const unexplained = forbidden.filter((token) => width >= 800 || !token.lastResort);
+            assert.deepEqual(unexplained, [], `${label} at ${width} px`);
+            if (["Hardware", "Network", "Printing"].includes(label))
+              tables.push(...(await panel.evaluate(valueLines)));
+            if (label === "Warnings") assert.equal((await panel.evaluate(messageStarts)).length, 1);
+            const overflow = await page.evaluate(
+              () => document.documentElement.scrollWidth - window.innerWidth,
+            );
+            assert.ok(overflow <= 0, `${label} at ${width} px is ${overflow} px too wide`);
           }
           const { checked, broken } = brokenIdentifiers(tables, width);
           assert.ok(checked >= 30, `only ${checked} identifiers at ${width} px`);
           assert.deepEqual(broken, [], `at ${width} px`);
           for (const { heads, inside, visible } of tables)
             assert.ok(inside <= visible + 1, `${heads} is ${inside} px wide in ${visible}`);
-          const wrapped = tables.flatMap((table) => table.values).filter((v) => v.length > 300);
-          assert.ok(wrapped.every((value) => value.lines > 1));
         }
       } finally {
         await close();

@@ -71,6 +71,20 @@ describe("CopyableValue", () => {
     expect(writeText).toHaveBeenCalledWith(text);
   });
 
+  it.each([
+    [false, 0],
+    [true, 7],
+  ])("shows an identifier, with breaks if it wraps (%s), copies it whole", (wraps, breaks) => {
+    const writeText = withClipboard(vi.fn(async () => {}));
+    const address = "fd7a:115c:a1e0:ab12:4843:cd96:6258:b240/128";
+    render(() => <CopyableValue value={address} kind="ipv6" wraps={wraps} data-testid="value" />);
+    const element = screen.getByTestId("value");
+    expect(element.querySelectorAll("wbr")).toHaveLength(breaks);
+    expect(element.textContent).toBe(address);
+    fireEvent.click(element);
+    expect(writeText).toHaveBeenCalledWith(address);
+  });
+
   it("is a focusable button pressed by Enter or Space, once each", () => {
     const writeText = withClipboard(vi.fn(async () => {}));
     const element = renderValue("en0");

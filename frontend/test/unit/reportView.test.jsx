@@ -68,7 +68,8 @@ describe("tab row", () => {
   it("lists each collection warning", () => {
     show(sampleReport(), "Warnings");
     expect(within(panel()).getByText("Collection Warnings")).toBeTruthy();
-    expect(within(panel()).getByText("video").dataset.variant).toBe("warning");
+    const badge = within(panel()).getByText("video").closest("[data-variant]");
+    expect(badge.dataset.variant).toBe("warning");
     expect(within(panel()).getByText("lpstat: no scheduler")).toBeTruthy();
   });
 });
@@ -213,7 +214,7 @@ describe("Network tab", () => {
   it("describes each interface", () => {
     show(sampleReport(), "Network");
     const cells = (name) => [
-      ...screen.getByText(name, { selector: "td div" }).closest("tr").querySelectorAll("td"),
+      ...screen.getByText(name, { selector: "td span" }).closest("tr").querySelectorAll("td"),
     ];
     const en0 = cells("en0");
     expect(en0[1].firstChild.dataset.variant).toBe("success");
@@ -274,6 +275,21 @@ describe("Services tab", () => {
     expect(cards().map((c) => c.querySelector("pre"))).toEqual([null, null]);
   });
 
+  it("shows a failed unit's whole description in its tooltip and in the opened card", () => {
+    const description = `Backs up the user folders ${"and more ".repeat(30)}`.trim();
+    show(
+      report((r) => (r.services.failed_units[0].description = description)),
+      "Services",
+    );
+    const card = screen.getAllByTestId("failed-unit")[0];
+    const cut = within(card).getByText(description);
+    expect(cut.className).toContain("truncate");
+    expect(cut.title).toBe(description);
+    expect(within(card).queryByTestId("failed-unit-description")).toBeNull();
+    fireEvent.click(within(card).getByText("[+]"));
+    expect(within(card).getByTestId("failed-unit-description").textContent).toBe(description);
+  });
+
   it("starts the services table over after leaving the tab", () => {
     show(sampleReport(), "Services");
     const input = () => screen.getByPlaceholderText("Filter services...");
@@ -329,9 +345,8 @@ describe("Printing tab", () => {
       report((r) => (r.printing.printers[0].uri = null)),
       "Printing",
     );
-    const cells = [
-      ...screen.getByText("Office_Laser", { selector: "td" }).closest("tr").querySelectorAll("td"),
-    ];
+    const name = screen.getByText("Office_Laser", { selector: "td span" });
+    const cells = [...name.closest("tr").querySelectorAll("td")];
     expect(cells.map((c) => c.textContent)).toEqual(["Office_Laser", "idle", "Yes", "-", "-"]);
     expect(screen.queryByText(/printer offline/)).toBeNull();
     fireEvent.click(screen.getByText("Recent Errors (2)"));

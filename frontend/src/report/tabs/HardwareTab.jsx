@@ -1,7 +1,8 @@
 import { For, Show } from "solid-js";
 import { CardContent } from "../../kit/card";
 import { TableBody, TableCell, TableHead, TableHeader, TableRow } from "../../kit/table";
-import { DataTable, InfoRow, ROOM, RowsGrid, TitledCard } from "../blocks";
+import { DataTable, InfoRow, RowsGrid, TitledCard } from "../blocks";
+import { Identifier } from "../Identifier";
 import { numberText as n } from "../../text/numberText";
 
 export function HardwareTab(props) {
@@ -39,24 +40,36 @@ export function HardwareTab(props) {
             <DataTable>
               <TableHeader>
                 <TableRow>
-                  <TableHead class="min-w-24">Name</TableHead>
-                  <TableHead class="min-w-24">Mount</TableHead>
-                  <TableHead class="min-w-16">FS</TableHead>
-                  <TableHead class="min-w-20 text-right">Total</TableHead>
-                  <TableHead class="min-w-20 text-right">Used</TableHead>
-                  <TableHead class="min-w-20 text-right">Avail</TableHead>
+                  <TableHead>Name</TableHead>
+                  <TableHead>Mount</TableHead>
+                  <TableHead>FS</TableHead>
+                  <TableHead class="text-right">Total</TableHead>
+                  <TableHead class="text-right">Used</TableHead>
+                  <TableHead class="text-right">Avail</TableHead>
                 </TableRow>
               </TableHeader>
               <TableBody>
                 <For each={hw().disks}>
                   {(disk) => (
                     <TableRow>
-                      <TableCell>{disk.name}</TableCell>
-                      <TableCell class="font-mono">{disk.mount_point}</TableCell>
-                      <TableCell>{disk.fs_type}</TableCell>
-                      <TableCell class="text-right">{n(disk.total_gb)} GB</TableCell>
-                      <TableCell class="text-right">{n(disk.used_gb)} GB</TableCell>
-                      <TableCell class="text-right">{n(disk.available_gb)} GB</TableCell>
+                      <TableCell>
+                        <Identifier text={disk.name} kind="path" />
+                      </TableCell>
+                      <TableCell class="font-mono">
+                        <Identifier text={disk.mount_point} kind="path" />
+                      </TableCell>
+                      <TableCell>
+                        <Identifier text={disk.fs_type} kind="name" />
+                      </TableCell>
+                      <TableCell class="text-right">
+                        <Identifier text={`${n(disk.total_gb)} GB`} kind="name" />
+                      </TableCell>
+                      <TableCell class="text-right">
+                        <Identifier text={`${n(disk.used_gb)} GB`} kind="name" />
+                      </TableCell>
+                      <TableCell class="text-right">
+                        <Identifier text={`${n(disk.available_gb)} GB`} kind="name" />
+                      </TableCell>
                     </TableRow>
                   )}
                 </For>
@@ -72,10 +85,10 @@ export function HardwareTab(props) {
               <TableHeader>
                 <TableRow>
                   <TableHead>Slot</TableHead>
-                  <TableHead class="min-w-24">Class</TableHead>
-                  <TableHead class="min-w-24">Device</TableHead>
+                  <TableHead>Class</TableHead>
+                  <TableHead>Device</TableHead>
                   <TableHead>IDs</TableHead>
-                  <TableHead class="min-w-24">Driver</TableHead>
+                  <TableHead>Driver</TableHead>
                 </TableRow>
               </TableHeader>
               <TableBody>
@@ -83,15 +96,16 @@ export function HardwareTab(props) {
                   {(pci) => (
                     <TableRow>
                       <TableCell class="font-mono">
-                        <div class={ROOM.pciSlot}>{pci.slot}</div>
+                        <Identifier text={pci.slot} kind="address" />
                       </TableCell>
                       <TableCell>{pci.class}</TableCell>
                       <TableCell>{pci.device}</TableCell>
-                      {/* One text: WebKit lets no long value wrap across separate texts. */}
                       <TableCell class="font-mono">
-                        <div class={ROOM.hexIds}>{`${pci.vendor_id}:${pci.device_id}`}</div>
+                        <Identifier text={`${pci.vendor_id}:${pci.device_id}`} kind="address" />
                       </TableCell>
-                      <TableCell>{pci.driver ?? "-"}</TableCell>
+                      <TableCell>
+                        <Identifier text={pci.driver ?? "-"} kind="name" />
+                      </TableCell>
                     </TableRow>
                   )}
                 </For>
@@ -109,7 +123,7 @@ export function HardwareTab(props) {
                   <TableHead>Bus</TableHead>
                   <TableHead>Dev</TableHead>
                   <TableHead>IDs</TableHead>
-                  <TableHead class="min-w-24">Name</TableHead>
+                  <TableHead>Name</TableHead>
                 </TableRow>
               </TableHeader>
               <TableBody>
@@ -117,13 +131,13 @@ export function HardwareTab(props) {
                   {(usb) => (
                     <TableRow>
                       <TableCell>
-                        <div class={ROOM.usbNumber}>{usb.bus}</div>
+                        <Identifier text={usb.bus} kind="address" />
                       </TableCell>
                       <TableCell>
-                        <div class={ROOM.usbNumber}>{usb.device}</div>
+                        <Identifier text={usb.device} kind="address" />
                       </TableCell>
                       <TableCell class="font-mono">
-                        <div class={ROOM.hexIds}>{`${usb.vendor_id}:${usb.product_id}`}</div>
+                        <Identifier text={`${usb.vendor_id}:${usb.product_id}`} kind="address" />
                       </TableCell>
                       <TableCell>{usb.name}</TableCell>
                     </TableRow>

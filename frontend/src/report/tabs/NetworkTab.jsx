@@ -3,7 +3,6 @@ import { CopyableValue } from "../../app/CopyableValue";
 import { plainNumber } from "../../text/numberText";
 import { Badge } from "../../kit/badge";
 import { CardContent } from "../../kit/card";
-import { cn } from "../../kit/cn";
 import { TableBody, TableCell, TableHead, TableHeader, TableRow } from "../../kit/table";
 import { Tabs, TabsContent, TabsList, TabsTrigger } from "../../kit/tabs";
 import {
@@ -11,12 +10,12 @@ import {
   DataTable,
   InfoRow,
   OptionalStatusBadge,
-  ROOM,
   RowsGrid,
   StatusBadge,
   SubHeading,
   TitledCard,
 } from "../blocks";
+import { Identifier } from "../Identifier";
 
 const chip = "rounded-md bg-secondary px-2.5 py-0.5 text-xs text-secondary-foreground";
 
@@ -46,7 +45,11 @@ function Connectivity(props) {
                 status={net().connectivity.can_ping_gateway_v4}
               />
             </div>
-            <InfoRow label="Default Gateway" value={net().default_gateway ?? "None"} />
+            <InfoRow
+              label="Default Gateway"
+              value={net().default_gateway ?? "None"}
+              kind="address"
+            />
           </TabsContent>
           <TabsContent value="ipv6" class="mt-3 flex flex-col gap-2">
             <div>
@@ -61,6 +64,8 @@ function Connectivity(props) {
               <span class="flex min-w-0 items-center gap-1">
                 <CopyableValue
                   value={net().default_gateway_v6 ?? "None"}
+                  kind="ipv6"
+                  wraps
                   class="min-w-0 text-right text-foreground"
                 />
                 <Show when={net().default_gateway_v6}>
@@ -87,14 +92,16 @@ function Dns(props) {
             each={props.network.dns_resolvers}
             fallback={<span class="text-xs text-muted-foreground">None found</span>}
           >
-            {(resolver) => <CopyableValue value={resolver} class={`${chip} font-mono`} />}
+            {(resolver) => (
+              <CopyableValue value={resolver} kind="ipv6" wraps class={`${chip} font-mono`} />
+            )}
           </For>
         </BadgeRow>
         <Show when={props.network.dns_search_domains.length > 0}>
           <SubHeading>Search Domains</SubHeading>
           <div class="flex flex-wrap gap-2">
             <For each={props.network.dns_search_domains}>
-              {(domain) => <CopyableValue value={domain} class={chip} />}
+              {(domain) => <CopyableValue value={domain} kind="name" wraps class={chip} />}
             </For>
           </div>
         </Show>
@@ -109,9 +116,9 @@ function Wifi(props) {
     <TitledCard title="WiFi">
       <CardContent>
         <RowsGrid>
-          <InfoRow label="Interface" value={wifi().interface} />
+          <InfoRow label="Interface" value={wifi().interface} kind="name" />
           <InfoRow label="SSID" value={wifi().ssid ?? "Not connected"} />
-          <InfoRow label="BSSID" value={wifi().bssid} />
+          <InfoRow label="BSSID" value={wifi().bssid} kind="address" />
           <InfoRow label="Frequency" value={wifi().frequency} />
           <InfoRow
             label="Signal"
@@ -130,11 +137,9 @@ function AddressLines(props) {
     <For each={props.addresses} fallback="-">
       {(address) => (
         <div class="flex items-center gap-1">
-          <div class={props.room}>
-            <CopyableValue value={address} />
-          </div>
+          <CopyableValue value={address} kind={props.v6 ? "ipv6" : "address"} />
           <Show when={props.v6}>
-            <Badge variant="warning" class="shrink-0 px-1 py-0 text-[9px]">
+            <Badge variant="warning" class="shrink-0 px-1 py-0 text-[9px] whitespace-nowrap">
               v6
             </Badge>
           </Show>
@@ -155,7 +160,7 @@ function Interfaces(props) {
               <TableHead>State</TableHead>
               <TableHead>MAC</TableHead>
               <TableHead>IPv4</TableHead>
-              <TableHead class="min-w-24">IPv6</TableHead>
+              <TableHead>IPv6</TableHead>
               <TableHead>Type</TableHead>
             </TableRow>
           </TableHeader>
@@ -164,30 +169,26 @@ function Interfaces(props) {
               {(iface) => (
                 <TableRow>
                   <TableCell class="font-medium">
-                    <div class={ROOM.interfaceName}>{iface.name}</div>
+                    <Identifier text={iface.name} kind="name" />
                   </TableCell>
                   <TableCell>
                     <Badge
                       variant={iface.state === "UP" ? "success" : "secondary"}
-                      class={cn("text-[10px]", ROOM.interfaceState)}
+                      class="text-[10px]"
                     >
-                      {iface.state}
+                      <Identifier text={iface.state} kind="name" />
                     </Badge>
                   </TableCell>
                   <TableCell class="font-mono">
-                    <div class={ROOM.mac}>
-                      <CopyableValue value={iface.mac} />
-                    </div>
+                    <CopyableValue value={iface.mac} kind="address" />
                   </TableCell>
                   <TableCell class="font-mono">
-                    <AddressLines addresses={iface.ipv4_addresses} room={ROOM.ipv4} />
+                    <AddressLines addresses={iface.ipv4_addresses} />
                   </TableCell>
                   <TableCell class="font-mono">
-                    <AddressLines addresses={iface.ipv6_addresses} room={ROOM.ipv6} v6 />
+                    <AddressLines addresses={iface.ipv6_addresses} v6 />
                   </TableCell>
-                  <TableCell>
-                    <div class={ROOM.interfaceType}>{interfaceType(iface)}</div>
-                  </TableCell>
+                  <TableCell class="whitespace-nowrap">{interfaceType(iface)}</TableCell>
                 </TableRow>
               )}
             </For>

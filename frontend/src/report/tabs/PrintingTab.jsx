@@ -14,31 +14,41 @@ import {
   SubHeading,
   TitledCard,
 } from "../blocks";
+import { Identifier } from "../Identifier";
 
 function Printers(props) {
   return (
     <DataTable>
       <TableHeader>
         <TableRow>
-          <TableHead class="min-w-24">Name</TableHead>
-          <TableHead class="min-w-20">State</TableHead>
+          <TableHead>Name</TableHead>
+          <TableHead>State</TableHead>
           <TableHead>Accepting</TableHead>
-          <TableHead class="min-w-24">URI</TableHead>
-          <TableHead class="min-w-24">Driver</TableHead>
+          <TableHead>URI</TableHead>
+          <TableHead>Driver</TableHead>
         </TableRow>
       </TableHeader>
       <TableBody>
         <For each={props.printers}>
           {(printer) => (
             <TableRow>
-              <TableCell class="font-medium">{printer.name}</TableCell>
-              <TableCell>{printer.state}</TableCell>
+              <TableCell class="font-medium">
+                <Identifier text={printer.name} kind="name" />
+              </TableCell>
               <TableCell>
-                <Badge variant={printer.accepting ? "success" : "error"} class="text-[10px]">
+                <Identifier text={printer.state} kind="name" />
+              </TableCell>
+              <TableCell>
+                <Badge
+                  variant={printer.accepting ? "success" : "error"}
+                  class="text-[10px] whitespace-nowrap"
+                >
                   {printer.accepting ? "Yes" : "No"}
                 </Badge>
               </TableCell>
-              <TableCell class="font-mono text-[10px]">{printer.uri ?? "-"}</TableCell>
+              <TableCell class="font-mono text-[10px]">
+                <Identifier text={printer.uri ?? "-"} kind="uri" />
+              </TableCell>
               <TableCell>{printer.driver ?? "-"}</TableCell>
             </TableRow>
           )}
@@ -61,7 +71,7 @@ export function PrintingTab(props) {
         </BadgeRow>
         <RowsGrid class="mb-3">
           <InfoRow label="Spooler Version" value={printing().spooler_version} />
-          <InfoRow label="Default Printer" value={printing().default_printer} />
+          <InfoRow label="Default Printer" value={printing().default_printer} kind="name" />
         </RowsGrid>
         <Show when={printing().printers.length > 0}>
           <Separator class="my-3" />

@@ -7,6 +7,7 @@ import { Separator } from "../../kit/separator";
 import { ServicesTable } from "../../services/ServicesTable";
 import { plainNumber } from "../../text/numberText";
 import { LogBox } from "../blocks";
+import { Identifier } from "../Identifier";
 
 function FailedServiceCard(props) {
   return (
@@ -20,16 +21,24 @@ function FailedServiceCard(props) {
           <span class="shrink-0 text-xs text-muted-foreground">
             {props.expanded ? "[-]" : "[+]"}
           </span>
-          <Badge variant="secondary" class="min-w-0 text-[10px]">
-            {props.unit.scope}
+          <Badge variant="secondary" class="text-[10px]">
+            <Identifier text={props.unit.scope} kind="name" wraps />
           </Badge>
-          <span class="min-w-0 font-mono text-sm font-medium">{props.unit.name}</span>
+          <span class="min-w-0 font-mono text-sm font-medium">
+            <Identifier text={props.unit.name} kind="name" wraps />
+          </span>
           {/* Takes the rest of the line, so only a name too long for the line wraps the row. */}
-          <span class="min-w-0 flex-1 basis-24 truncate text-xs text-muted-foreground">
+          <span
+            class="min-w-0 flex-1 basis-24 truncate text-xs text-muted-foreground"
+            title={props.unit.description}
+          >
             {props.unit.description}
           </span>
         </div>
         <Show when={props.expanded}>
+          <p class="mt-2 text-xs text-muted-foreground" data-testid="failed-unit-description">
+            {props.unit.description}
+          </p>
           <LogBox class="mt-2 max-h-60 break-all">{props.unit.logs}</LogBox>
         </Show>
       </CardContent>

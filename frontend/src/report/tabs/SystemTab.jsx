@@ -9,12 +9,12 @@ export function SystemTab(props) {
     <TitledCard title="System Information">
       <CardContent>
         <RowsGrid>
-          <InfoRow label="Hostname" value={system().hostname} />
+          <InfoRow label="Hostname" value={system().hostname} kind="name" />
           <InfoRow label="Operating System" value={system().os_name} />
-          <InfoRow label="Version" value={system().os_version} />
-          <InfoRow label="OS ID" value={system().os_id} />
-          <InfoRow label="Kernel" value={system().kernel} />
-          <InfoRow label="Architecture" value={system().architecture} />
+          <InfoRow label="Version" value={system().os_version} kind="name" />
+          <InfoRow label="OS ID" value={system().os_id} kind="name" />
+          <InfoRow label="Kernel" value={system().kernel} kind="name" />
+          <InfoRow label="Architecture" value={system().architecture} kind="name" />
           <InfoRow label="Uptime" value={formatUptime(system().uptime_secs)} />
         </RowsGrid>
         <Separator class="my-3" />

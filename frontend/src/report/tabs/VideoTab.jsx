@@ -18,9 +18,13 @@ export function VideoTab(props) {
                   <CardContent class="p-3">
                     <RowsGrid>
                       <InfoRow label="Name" value={gpu.name} />
-                      <InfoRow label="PCI Slot" value={gpu.pci_slot} />
-                      <InfoRow label="IDs" value={`${gpu.vendor_id}:${gpu.device_id}`} />
-                      <InfoRow label="Driver" value={gpu.driver ?? "None"} />
+                      <InfoRow label="PCI Slot" value={gpu.pci_slot} kind="address" />
+                      <InfoRow
+                        label="IDs"
+                        value={`${gpu.vendor_id}:${gpu.device_id}`}
+                        kind="address"
+                      />
+                      <InfoRow label="Driver" value={gpu.driver ?? "None"} kind="name" />
                       <InfoRow
                         label="Driver Info"
                         value={gpu.driver_info.length > 0 ? gpu.driver_info.join(", ") : "-"}

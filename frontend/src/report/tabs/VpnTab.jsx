@@ -3,12 +3,20 @@ import { Badge } from "../../kit/badge";
 import { CardContent } from "../../kit/card";
 import { Separator } from "../../kit/separator";
 import { BadgeRow, InfoRow, StatusBadge, SubHeading, TitledCard } from "../blocks";
+import { Identifier } from "../Identifier";
 
+/** One line per entry; with `kind`, each an `Identifier` of that kind. */
 function Lines(props) {
   return (
     <div class="flex flex-col gap-0.5">
       <For each={props.lines}>
-        {(line) => <div class="font-mono text-xs text-muted-foreground">{line}</div>}
+        {(line) => (
+          <div class="font-mono text-xs text-muted-foreground">
+            <Show when={props.kind} fallback={line}>
+              <Identifier text={line} kind={props.kind} wraps />
+            </Show>
+          </div>
+        )}
       </For>
     </div>
   );
@@ -39,9 +47,9 @@ export function VpnTab(props) {
             label={vpn().anyconnect_running ? "Running" : "Not Running"}
           />
         </BadgeRow>
-        <InfoRow label="Version" value={vpn().anyconnect_version} />
+        <InfoRow label="Version" value={vpn().anyconnect_version} kind="name" />
         <Block when={vpn().anyconnect_paths_found.length > 0} title="Paths Found">
-          <Lines lines={vpn().anyconnect_paths_found} />
+          <Lines lines={vpn().anyconnect_paths_found} kind="path" />
         </Block>
         <Block when={vpn().tun_interfaces.length > 0} title="TUN Interfaces">
           <div class="flex flex-wrap gap-2">
