@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -167,13 +168,10 @@ async function measureLines() {
 window.addEventListener("load", async () => {
   await show(longTextReport());
   report({ step: "layout", ...(await measure()) });
-  // A round for each width the window is given.
-  for (;;) {
-    const width = window.innerWidth;
-    await measureLines();
-    while (window.innerWidth === width)
-      await new Promise((resolve) => window.addEventListener("resize", resolve, { once: true }));
-  }
+  if (LINES_WIDTH === null) return;
+  while (window.innerWidth !== LINES_WIDTH)
+    await new Promise((resolve) => window.addEventListener("resize", resolve, { once: true }));
+  await measureLines();
 });
 )js";
 
@@ -190,16 +188,20 @@ std::string without_exports(const std::filesystem::path& module) {
 
 class LayoutProbePlugin final : public host::Plugin {
   public:
-    explicit LayoutProbePlugin(std::string fixtures) : fixtures_(std::move(fixtures)) {}
+    LayoutProbePlugin(std::string fixtures, std::optional<int> lines_width)
+        : fixtures_(std::move(fixtures)), lines_width_(lines_width) {}
 
     std::string_view name() const override { return "layout-probe"; }
 
     std::vector<std::string> page_scripts() const override {
-        return {fmt::format("(() => {{\n{}\n{}\n}})();", fixtures_, PROBE_SCRIPT)};
+        const auto width = lines_width_ ? std::to_string(*lines_width_) : "null";
+        return {fmt::format("(() => {{\n{}\nconst LINES_WIDTH = {};\n{}\n}})();", fixtures_, width,
+                            PROBE_SCRIPT)};
     }
 
   private:
     std::string fixtures_;
+    std::optional<int> lines_width_;
 };
 
 }  // namespace
@@ -214,8 +216,9 @@ const tabs = () => [...document.querySelectorAll("[role=tab]")];
            std::string(HELPERS);
 }
 
-std::unique_ptr<host::Plugin> layout_probe_plugin(const std::filesystem::path& fixtures) {
-    return std::make_unique<LayoutProbePlugin>(probe_prelude(fixtures));
+std::unique_ptr<host::Plugin> layout_probe_plugin(const std::filesystem::path& fixtures,
+                                                  std::optional<int> lines_width) {
+    return std::make_unique<LayoutProbePlugin>(probe_prelude(fixtures), lines_width);
 }
 
 }  // namespace tolvane::testing

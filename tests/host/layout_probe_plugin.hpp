@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "host/plugin.hpp"
 
@@ -20,14 +21,15 @@ std::string probe_prelude(const std::filesystem::path& fixtures);
 /// {"step":"layout"} with `tables` (per tab, the widths inside and visible of each table's box),
 /// `serviceRows` (height, and whether each value is cut and whole in the tooltip), `mono` (the
 /// support code's font family) and `sortHead` (where the text of a sort header's button sits, from
-/// the head's edge, and how far inside the button). Then, at the window's width and again each
-/// time the width changes, for `ordinaryReport()` and `crowdedReport()` in turn, it reports
+/// the head's edge, and how far inside the button). Given a `lines_width`, once the window is that
+/// wide, for `ordinaryReport()` and `crowdedReport()` in turn, it reports
 /// {"step":"lines"} with `width`, `report` ("ordinary" or "crowded"), `tables` (`valueLines` of
 /// every tab's tables), `checked` and `broken` (`brokenIdentifiers`) and `tabs`: for each tab, the
 /// `identifierBreaks` of its panel (failed units opened), its `overflow` (how much wider the page
 /// is than the window) and its `messageStarts`. Then it shows every tab of each report in turn,
 /// reporting {"step":"posed"} with `width`, `report` and `tab` and holding each until F8 is
 /// pressed.
-std::unique_ptr<host::Plugin> layout_probe_plugin(const std::filesystem::path& fixtures);
+std::unique_ptr<host::Plugin> layout_probe_plugin(const std::filesystem::path& fixtures,
+                                                  std::optional<int> lines_width);
 
 }  // namespace tolvane::testing
