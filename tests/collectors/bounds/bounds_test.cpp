@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -104,12 +105,18 @@ std::string fixture(const std::string& name) {
 
 using Operation = std::function<void()>;
 
+/// What a row's time limit holds: the processor time of work (reading, copying), spent by this
+/// process and the programs it ran, which other work beside it on the machine does not stretch;
+/// or the wall-clock time of a wait (on a program, a peer, a file that never ends).
+enum class Timed { work, wait };
+
 struct Row {
     const char* name;
     /// Lays out the case's files in the folder and returns the measured operation, which checks
     /// its own result.
     std::function<Operation(const fs::path& dir)> prepare;
     std::chrono::milliseconds time_limit;
+    Timed timed;
     /// How far the peak may rise above what the process held before the operation; nothing where
     /// memory is not the point.
     std::optional<std::size_t> peak_rise_mib;
@@ -251,25 +258,40 @@ Operation dns_check_with_a_hosts_file_of_1_gib(const fs::path& dir) {
 }
 
 const Row ROWS[] = {
-    {"CupsLogOf3GiB", huge_cups_log, 1s, 16},
-    {"PpdOf2GiBWithTheModelNearItsTop", huge_ppd, 1s, 16},
-    {"ResolvConfOf1GiB", huge_resolv_conf, 1s, 16},
-    {"FileGrowingWhileRead", growing_file, 2s, 32},
-    {"CommandLeavingAStrayHolderOfStandardError", stray_stderr_holder, 3s, std::nullopt},
-    {"StandardOutputAtTheBound", output_at_the_bound(RUN_COMMAND_OUTPUT_LIMIT), 30s,
+    {"CupsLogOf3GiB", huge_cups_log, 1s, Timed::work, 16},
+    {"PpdOf2GiBWithTheModelNearItsTop", huge_ppd, 1s, Timed::work, 16},
+    {"ResolvConfOf1GiB", huge_resolv_conf, 1s, Timed::work, 16},
+    {"FileGrowingWhileRead", growing_file, 2s, Timed::work, 32},
+    {"CommandLeavingAStrayHolderOfStandardError", stray_stderr_holder, 3s, Timed::wait,
+     std::nullopt},
+    {"StandardOutputAtTheBound", output_at_the_bound(RUN_COMMAND_OUTPUT_LIMIT), 30s, Timed::work,
      RUN_COMMAND_OUTPUT_LIMIT * 6 / 5 >> 20},
     // Where plain doubling of the buffer would pass the bound, and copy on the way.
-    {"StandardOutputAtABoundThatIsNoPowerOfTwo", output_at_the_bound(200 << 20), 30s, 240},
+    {"StandardOutputAtABoundThatIsNoPowerOfTwo", output_at_the_bound(200 << 20), 30s, Timed::work,
+     240},
     // The output's 32 MiB and its replaced copy of 96 MiB, held once each.
-    {"StandardOutputOfInvalidBytes", output_of_invalid_bytes, 30s, 4 * 32 + 16},
+    {"StandardOutputOfInvalidBytes", output_of_invalid_bytes, 30s, Timed::work, 4 * 32 + 16},
     {"HttpProbeWhileTheResolverNeverAnswers", http_while_the_resolver_never_answers, 5s,
-     std::nullopt},
+     Timed::wait, std::nullopt},
     {"DnsCheckBesideASystemConfigurationThatNeverEnds",
-     dns_check_beside_a_system_configuration_that_never_ends, 5s, std::nullopt},
+     dns_check_beside_a_system_configuration_that_never_ends, 5s, Timed::wait, std::nullopt},
     {"DnsCheckWhileTheHostsFileNeverEnds", dns_check_while_the_hosts_file_never_ends, 5s,
-     std::nullopt},
-    {"DnsCheckWithAHostsFileOf1GiB", dns_check_with_a_hosts_file_of_1_gib, 3s, 32},
+     Timed::wait, std::nullopt},
+    {"DnsCheckWithAHostsFileOf1GiB", dns_check_with_a_hosts_file_of_1_gib, 3s, Timed::work, 32},
 };
+
+std::chrono::microseconds processor_time(int who) {
+    rusage usage{};
+    ::getrusage(who, &usage);
+    const auto seconds = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec;
+    const auto micros = usage.ru_utime.tv_usec + usage.ru_stime.tv_usec;
+    return std::chrono::seconds(seconds) + std::chrono::microseconds(micros);
+}
+
+/// The processor time of this process and of the programs it has run and reaped.
+std::chrono::microseconds work_done() {
+    return processor_time(RUSAGE_SELF) + processor_time(RUSAGE_CHILDREN);
+}
 
 void PrintTo(const Row& row, std::ostream* out) {
     *out << row.name;
@@ -287,10 +309,17 @@ TEST_P(CollectorBounds, EndsInTimeWithItsResultAndBoundedMemory) {
     testing::reset_peak_memory();
     const std::size_t before_kib = testing::memory_kib("VmRSS:");
     const auto start = std::chrono::steady_clock::now();
+    const auto work_before = work_done();
     operation();
-    const auto elapsed = std::chrono::steady_clock::now() - start;
+    const auto waited = std::chrono::steady_clock::now() - start;
+    const auto worked = work_done() - work_before;
 
-    EXPECT_LT(elapsed, row.time_limit);
+    if (row.timed == Timed::work) {
+        EXPECT_LT(worked, row.time_limit) << "processor time; wall clock "
+                                          << std::chrono::duration<double>(waited).count() << " s";
+    } else {
+        EXPECT_LT(waited, row.time_limit);
+    }
     if (row.peak_rise_mib && !testing::MEMORY_FIGURES_INFLATED) {
         EXPECT_LE(testing::memory_kib("VmHWM:") - before_kib, *row.peak_rise_mib * 1024);
     }
