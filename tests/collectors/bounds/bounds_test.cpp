@@ -181,12 +181,16 @@ Operation stray_stderr_holder(const fs::path& dir) {
     };
 }
 
+/// How long the flooding programs may run: far above their time under a sanitizer on a busy
+/// machine, since these rows hold the output bound; command_test.cpp holds the time bound.
+constexpr std::chrono::minutes FLOOD_TIME_LIMIT{4};
+
 /// A program that writes exactly `limit` bytes to standard output, run with that bound.
 std::function<Operation(const fs::path&)> output_at_the_bound(std::size_t limit) {
     return [limit](const fs::path&) -> Operation {
         return [limit] {
-            const auto output =
-                run_command(fixture("flood_stdout"), {std::to_string(limit)}, 60s, limit);
+            const auto output = run_command(fixture("flood_stdout"), {std::to_string(limit)},
+                                            FLOOD_TIME_LIMIT, limit);
             ASSERT_TRUE(output.has_value());
             EXPECT_EQ(output->size(), limit);
         };
@@ -198,8 +202,8 @@ std::function<Operation(const fs::path&)> output_at_the_bound(std::size_t limit)
 Operation output_of_invalid_bytes(const fs::path&) {
     constexpr std::size_t size = std::size_t{32} << 20;
     return [] {
-        const auto output =
-            run_command(fixture("flood_stdout"), {std::to_string(size), "\\377"}, 60s, size);
+        const auto output = run_command(fixture("flood_stdout"), {std::to_string(size), "\\377"},
+                                        FLOOD_TIME_LIMIT, size);
         ASSERT_TRUE(output.has_value());
         ASSERT_EQ(output->size(), 3 * size);
         EXPECT_EQ(output->find_first_not_of("\xEF\xBF\xBD"), std::string::npos);
