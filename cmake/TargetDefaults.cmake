@@ -4,7 +4,11 @@ if(TOLVANE_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 if(TOLVANE_SANITIZE_THREAD)
-  # ThreadSanitizer does not model Asio's fences; g++ says so once per file (-Wtsan).
+  # ThreadSanitizer does not model the release-then-acquire-fence with which Asio counts the
+  # references of a shared executor, and would report its free as a race. Without std::atomic,
+  # Asio counts them with acquire-release atomic operations, which it models; g++ still warns once
+  # per file of the fences Asio keeps elsewhere (-Wtsan).
+  add_compile_definitions(BOOST_ASIO_DISABLE_STD_ATOMIC)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -Wno-tsan)
   add_link_options(-fsanitize=thread)
 endif()

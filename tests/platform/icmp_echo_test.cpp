@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "support/icmp_namespace.hpp"
+
 namespace tolvane::platform {
 namespace {
 
@@ -84,6 +86,8 @@ bool echo(const std::string& address, std::chrono::milliseconds limit) {
 }
 
 TEST(IcmpEcho, LoopbackAnswersOnBothFamilies) {
+    if (!tolvane::testing::sends_icmp_here())
+        return;
     EXPECT_TRUE(echo("127.0.0.1", std::chrono::seconds(3)));
     EXPECT_TRUE(echo("::1", std::chrono::seconds(3)));
 }

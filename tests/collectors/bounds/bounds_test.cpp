@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -104,12 +105,18 @@ std::string fixture(const std::string& name) {
 
 using Operation = std::function<void()>;
 
+/// What a row's time limit holds: the processor time of work (reading, copying), spent by this
+/// process and the programs it ran, which other work beside it on the machine does not stretch;
+/// or the wall-clock time of a wait (on a program, a peer, a file that never ends).
+enum class Timed { work, wait };
+
 struct Row {
     const char* name;
     /// Lays out the case's files in the folder and returns the measured operation, which checks
     /// its own result.
     std::function<Operation(const fs::path& dir)> prepare;
     std::chrono::milliseconds time_limit;
+    Timed timed;
     /// How far the peak may rise above what the process held before the operation; nothing where
     /// memory is not the point.
     std::optional<std::size_t> peak_rise_mib;
@@ -174,12 +181,16 @@ Operation stray_stderr_holder(const fs::path& dir) {
     };
 }
 
+/// How long the flooding programs may run: far above their time under a sanitizer on a busy
+/// machine, since these rows hold the output bound; command_test.cpp holds the time bound.
+constexpr std::chrono::minutes FLOOD_TIME_LIMIT{4};
+
 /// A program that writes exactly `limit` bytes to standard output, run with that bound.
 std::function<Operation(const fs::path&)> output_at_the_bound(std::size_t limit) {
     return [limit](const fs::path&) -> Operation {
         return [limit] {
-            const auto output =
-                run_command(fixture("flood_stdout"), {std::to_string(limit)}, 60s, limit);
+            const auto output = run_command(fixture("flood_stdout"), {std::to_string(limit)},
+                                            FLOOD_TIME_LIMIT, limit);
             ASSERT_TRUE(output.has_value());
             EXPECT_EQ(output->size(), limit);
         };
@@ -191,8 +202,8 @@ std::function<Operation(const fs::path&)> output_at_the_bound(std::size_t limit)
 Operation output_of_invalid_bytes(const fs::path&) {
     constexpr std::size_t size = std::size_t{32} << 20;
     return [] {
-        const auto output =
-            run_command(fixture("flood_stdout"), {std::to_string(size), "\\377"}, 60s, size);
+        const auto output = run_command(fixture("flood_stdout"), {std::to_string(size), "\\377"},
+                                        FLOOD_TIME_LIMIT, size);
         ASSERT_TRUE(output.has_value());
         ASSERT_EQ(output->size(), 3 * size);
         EXPECT_EQ(output->find_first_not_of("\xEF\xBF\xBD"), std::string::npos);
@@ -252,26 +263,41 @@ Operation dns_check_with_a_hosts_file_of_1_gib(const fs::path& dir) {
 }
 
 const Row ROWS[] = {
-    {"CupsLogOf3GiB", huge_cups_log, 1s, 16},
-    {"PpdOf2GiBWithTheModelNearItsTop", huge_ppd, 1s, 16},
-    {"ResolvConfOf1GiB", huge_resolv_conf, 1s, 16},
-    {"FileGrowingWhileRead", growing_file, 2s, 32},
-    {"CommandLeavingAStrayHolderOfStandardError", stray_stderr_holder, 3s, std::nullopt},
-    {"StandardOutputAtTheBound", output_at_the_bound(RUN_COMMAND_OUTPUT_LIMIT), 30s,
+    {"CupsLogOf3GiB", huge_cups_log, 1s, Timed::work, 16},
+    {"PpdOf2GiBWithTheModelNearItsTop", huge_ppd, 1s, Timed::work, 16},
+    {"ResolvConfOf1GiB", huge_resolv_conf, 1s, Timed::work, 16},
+    {"FileGrowingWhileRead", growing_file, 2s, Timed::work, 32},
+    {"CommandLeavingAStrayHolderOfStandardError", stray_stderr_holder, 3s, Timed::wait,
+     std::nullopt},
+    {"StandardOutputAtTheBound", output_at_the_bound(RUN_COMMAND_OUTPUT_LIMIT), 30s, Timed::work,
      RUN_COMMAND_OUTPUT_LIMIT * 6 / 5 >> 20},
     // Where plain doubling of the buffer would pass the bound, and copy on the way.
-    {"StandardOutputAtABoundThatIsNoPowerOfTwo", output_at_the_bound(200 << 20), 30s, 240},
+    {"StandardOutputAtABoundThatIsNoPowerOfTwo", output_at_the_bound(200 << 20), 30s, Timed::work,
+     240},
     // The output's 32 MiB and its replaced copy of 96 MiB, held once each.
-    {"StandardOutputOfInvalidBytes", output_of_invalid_bytes, 30s, 4 * 32 + 16},
+    {"StandardOutputOfInvalidBytes", output_of_invalid_bytes, 30s, Timed::work, 4 * 32 + 16},
     {"HttpProbeWhileTheResolverNeverAnswers", http_while_the_resolver_never_answers, 5s,
-     std::nullopt},
+     Timed::wait, std::nullopt},
     {"DnsCheckBesideASystemConfigurationThatNeverEnds",
-     dns_check_beside_a_system_configuration_that_never_ends, 5s, std::nullopt},
+     dns_check_beside_a_system_configuration_that_never_ends, 5s, Timed::wait, std::nullopt},
     {"DnsCheckWhileTheHostsFileNeverEnds", dns_check_while_the_hosts_file_never_ends, 5s,
-     std::nullopt},
-    // Reading 1 GiB takes about a second on a quiet machine.
-    {"DnsCheckWithAHostsFileOf1GiB", dns_check_with_a_hosts_file_of_1_gib, 20s, 8},
+     Timed::wait, std::nullopt},
+    // Reading 1 GiB takes about a second of processor time on a quiet machine.
+    {"DnsCheckWithAHostsFileOf1GiB", dns_check_with_a_hosts_file_of_1_gib, 20s, Timed::work, 8},
 };
+
+std::chrono::microseconds processor_time(int who) {
+    rusage usage{};
+    ::getrusage(who, &usage);
+    const auto seconds = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec;
+    const auto micros = usage.ru_utime.tv_usec + usage.ru_stime.tv_usec;
+    return std::chrono::seconds(seconds) + std::chrono::microseconds(micros);
+}
+
+/// The processor time of this process and of the programs it has run and reaped.
+std::chrono::microseconds work_done() {
+    return processor_time(RUSAGE_SELF) + processor_time(RUSAGE_CHILDREN);
+}
 
 void PrintTo(const Row& row, std::ostream* out) {
     *out << row.name;
@@ -289,10 +315,17 @@ TEST_P(CollectorBounds, EndsInTimeWithItsResultAndBoundedMemory) {
     testing::reset_peak_memory();
     const std::size_t before_kib = testing::memory_kib("VmRSS:");
     const auto start = std::chrono::steady_clock::now();
+    const auto work_before = work_done();
     operation();
-    const auto elapsed = std::chrono::steady_clock::now() - start;
+    const auto waited = std::chrono::steady_clock::now() - start;
+    const auto worked = work_done() - work_before;
 
-    EXPECT_LT(elapsed, row.time_limit);
+    if (row.timed == Timed::work) {
+        EXPECT_LT(worked, row.time_limit) << "processor time; wall clock "
+                                          << std::chrono::duration<double>(waited).count() << " s";
+    } else {
+        EXPECT_LT(waited, row.time_limit);
+    }
     if (row.peak_rise_mib && !testing::MEMORY_FIGURES_INFLATED) {
         EXPECT_LE(testing::memory_kib("VmHWM:") - before_kib, *row.peak_rise_mib * 1024);
     }

@@ -10,11 +10,14 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <string_view>
 
 #include "collectors/network/connectivity.hpp"
@@ -27,6 +30,26 @@ int skip(const char* step) {
     return 0;
 }
 
+bool write_text(const char* path, const std::string& text) {
+    std::ofstream file(path);
+    file << text;
+    file.flush();
+    return file.good();
+}
+
+// Root makes a mount namespace of its own; a plain user makes one inside a user namespace of
+// their own, where they are root.
+bool own_mount_namespace() {
+    if (::unshare(CLONE_NEWNS) == 0)
+        return true;
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    return ::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0 &&
+           write_text("/proc/self/setgroups", "deny") &&
+           write_text("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") &&
+           write_text("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -37,7 +60,7 @@ int main(int argc, char** argv) {
         return 2;
     const char* fifo = argv[argc - 1];
     // Before any thread starts: a multi-threaded process cannot leave its mount namespace.
-    if (::unshare(CLONE_NEWNS) != 0)
+    if (!own_mount_namespace())
         return skip("unshare");
     if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
         return skip("private mounts");

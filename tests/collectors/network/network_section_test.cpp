@@ -12,6 +12,7 @@
 #include "platform/resolv_conf.hpp"
 #include "support/files.hpp"
 #include "support/fixtures.hpp"
+#include "support/icmp_namespace.hpp"
 #include "support/python_peer.hpp"
 #include "support/scoped_env.hpp"
 
@@ -54,6 +55,8 @@ class NetworkSection : public ::testing::Test {
 };
 
 TEST_F(NetworkSection, FillsEverySourceAndTheChecks) {
+    if (!testing::sends_icmp_here())
+        return;
     const auto start = std::chrono::steady_clock::now();
     const NetworkInfo info = collect_network();
     EXPECT_LT(std::chrono::steady_clock::now() - start, 40s);
@@ -88,6 +91,8 @@ TEST_F(NetworkSection, NoGatewaysGiveFalseAndNull) {
 }
 
 TEST_F(NetworkSection, CollectAllFillsTheSectionWithoutAnError) {
+    if (!testing::sends_icmp_here())
+        return;
     const auto report = collect_all(false);
     for (const auto& error : report.errors)
         EXPECT_NE(error.module, "network") << error.message;

@@ -12,6 +12,7 @@
 #include "collectors/command.hpp"
 #include "collectors/network/connectivity.hpp"
 #include "collectors/section_runtime.hpp"
+#include "support/icmp_namespace.hpp"
 
 namespace tolvane::collectors {
 namespace {
@@ -24,6 +25,8 @@ bool ping(const std::string& address, std::chrono::milliseconds limit = ECHO_TIM
 }
 
 TEST(PingGateway, LoopbackAnswersOnBothFamilies) {
+    if (!tolvane::testing::sends_icmp_here())
+        return;
     EXPECT_TRUE(ping("127.0.0.1"));
     EXPECT_TRUE(ping("::1"));
 }

@@ -1,6 +1,7 @@
 #include "private_cupsd.hpp"
 
 #include <fmt/format.h>
+#include <grp.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "platform/search_path.hpp"
 #include "support/files.hpp"
 #include "support/wait.hpp"
 
@@ -31,6 +33,27 @@ bool can_connect(const std::filesystem::path& socket_path) {
     return connected;
 }
 
+// The scheduler and its administration tools live in the sbin folders, which a plain user's
+// search path leaves out.
+std::string cups_program(const std::string& name) {
+    for (const auto& found : {tolvane::platform::find_program(name),
+                              tolvane::platform::find_program(name, "/usr/sbin:/sbin")}) {
+        if (found)
+            return found->string();
+    }
+    return name;
+}
+
+// Whoever runs the scheduler administers it: root through the "root" group, with the helpers run
+// as "lp" (present wherever CUPS is) so the set-up does not hang on the build's defaults; a plain
+// user through their own group, with everything run as themselves.
+std::string identity_configuration() {
+    if (::geteuid() == 0)
+        return "User lp\nGroup lp\nSystemGroup root\n";
+    const group* own = ::getgrgid(::getegid());
+    return fmt::format("SystemGroup {}\n", own ? own->gr_name : std::to_string(::getegid()));
+}
+
 }  // namespace
 
 PrivateCupsd::PrivateCupsd()
@@ -48,15 +71,11 @@ void PrivateCupsd::write_configuration() const {
     for (const char* folder : {"root", "spool", "spool/tmp", "state", "cache", "log"}) {
         std::filesystem::create_directories(dir / folder);
     }
-    // User, Group and SystemGroup spelled out so the set-up does not hang on the build's
-    // defaults: as root the scheduler runs its helpers as "lp" (present wherever CUPS is), and
-    // root administers through the socket as a member of SystemGroup.
     std::ofstream{dir / "cups-files.conf"} << fmt::format(
         "ServerRoot {0}/root\nRequestRoot {0}/spool\nTempDir {0}/spool/tmp\nStateDir {0}/state\n"
         "CacheDir {0}/cache\nErrorLog {0}/log/error_log\nAccessLog {0}/log/access_log\n"
-        "PageLog {0}/log/page_log\nPrintcap {0}/printcap\nFileDevice Yes\nUser lp\nGroup lp\n"
-        "SystemGroup root\n",
-        dir.string());
+        "PageLog {0}/log/page_log\nPrintcap {0}/printcap\nFileDevice Yes\n{1}",
+        dir.string(), identity_configuration());
     std::ofstream{dir / "cupsd.conf"} << fmt::format(
         "Listen {}\nLogLevel warn\nBrowsing No\n<Location />\n  Order allow,deny\n  Allow all\n"
         "</Location>\n",
@@ -66,9 +85,9 @@ void PrivateCupsd::write_configuration() const {
 void PrivateCupsd::start() {
     const std::filesystem::path& dir = dir_.path();
     try {
-        cupsd_ = std::make_unique<ChildProcess>(
-            std::vector<std::string>{"cupsd", "-f", "-c", (dir / "cupsd.conf").string(), "-s",
-                                     (dir / "cups-files.conf").string()});
+        cupsd_ = std::make_unique<ChildProcess>(std::vector<std::string>{
+            cups_program("cupsd"), "-f", "-c", (dir / "cupsd.conf").string(), "-s",
+            (dir / "cups-files.conf").string()});
     } catch (const std::runtime_error&) {
         problem_ = "cupsd could not be started";
         return;
@@ -91,7 +110,7 @@ bool PrivateCupsd::wait_until_listening() {
 }
 
 int PrivateCupsd::admin(const std::string& program, const std::vector<std::string>& args) const {
-    std::vector<std::string> command = {program, "-h", socket_.string()};
+    std::vector<std::string> command = {cups_program(program), "-h", socket_.string()};
     command.insert(command.end(), args.begin(), args.end());
     try {
         ChildProcess tool(command);

@@ -11,8 +11,9 @@
 
 namespace tolvane::testing {
 
-/// Starts cupsd in the foreground on a Unix socket in a fresh folder and points the CUPS client
-/// library at it (CUPS_SERVER; LPDEST and PRINTER cleared) until destroyed.
+/// Starts cupsd in the foreground, as whoever runs the test, on a Unix socket and spool in a fresh
+/// folder, and points the CUPS client library at it (CUPS_SERVER; LPDEST and PRINTER cleared)
+/// until destroyed.
 class PrivateCupsd {
   public:
     PrivateCupsd();
@@ -23,9 +24,9 @@ class PrivateCupsd {
 
     const std::filesystem::path& socket() const { return socket_; }
 
-    /// Runs a CUPS administration command against this scheduler ("-h <socket>" is put after
-    /// the program name); its exit status (128 + signal when killed), or -1 when it could not
-    /// run or did not end in time.
+    /// Runs a CUPS administration command, found on the search path or in the sbin folders,
+    /// against this scheduler ("-h <socket>" is put after the program name); its exit status (128 +
+    /// signal when killed), or -1 when it could not run or did not end in time.
     int admin(const std::string& program, const std::vector<std::string>& args) const;
 
   private:
