@@ -119,12 +119,13 @@ std::vector<std::string> peer_options(const LifetimeCase& lifetime) {
     return options;
 }
 
-/// The seconds in a peer line "... after S s".
-std::chrono::duration<double> seconds_in(const std::optional<std::string>& line) {
-    const auto at = line ? line->rfind("after ") : std::string::npos;
+/// The seconds in a peer line "... `word` S s" (-1 where it has none).
+std::chrono::duration<double> seconds_in(const std::optional<std::string>& line,
+                                         std::string_view word = "after ") {
+    const auto at = line ? line->rfind(word) : std::string::npos;
     if (at == std::string::npos)
         return std::chrono::duration<double>(-1);
-    return std::chrono::duration<double>(std::stod(line->substr(at + 6)));
+    return std::chrono::duration<double>(std::stod(line->substr(at + word.size())));
 }
 
 class SessionLifetime : public ::testing::TestWithParam<LifetimeCase> {
@@ -264,16 +265,19 @@ TEST_P(SessionLifetime, EachBoundGovernsOnlyItsOwnPhase) {
     expect_peer_line(peer, "received ");
     if (lifetime.outcome == Outcome::PongTimesOut) {
         // A sanitized client on a loaded machine takes a while to fill the buffers with pongs.
-        const auto held_up = expect_peer_line(peer, "flood blocked after ", 6 * WAIT_LIMIT);
-        // The pong the peer never takes ends the session at the send bound (counted from when
-        // the peer saw the client's pongs held up).
+        const auto held_up = expect_peer_line(peer, "flood moving until ", 6 * WAIT_LIMIT);
+        // The pong the peer never takes ends the session at the send bound, counted from when
+        // the pongs stopped: after the peer last saw them moving, and before it saw them stopped
+        // (which a busy peer may not see before the session ends).
         const auto closed =
             expect_peer_line(peer, "closed after ", WAIT_LIMIT + lifetime.limits.send);
-        const auto cut_after = seconds_in(closed) - seconds_in(held_up);
-        EXPECT_GE(cut_after, lifetime.limits.send * 3 / 4)
-            << held_up.value_or("nothing") << ", " << closed.value_or("nothing");
-        EXPECT_LT(cut_after, lifetime.limits.send + SLACK)
-            << held_up.value_or("nothing") << ", " << closed.value_or("nothing");
+        const auto context = held_up.value_or("nothing") + ", " + closed.value_or("nothing");
+        EXPECT_GE(seconds_in(closed) - seconds_in(held_up, "until "), lifetime.limits.send * 3 / 4)
+            << context;
+        if (held_up && held_up->contains("blocked after ")) {
+            EXPECT_LT(seconds_in(closed) - seconds_in(held_up), lifetime.limits.send + SLACK)
+                << context;
+        }
         expect_ended("ws: read error: The socket was closed due to a timeout");
         return;
     }
