@@ -4,9 +4,12 @@
 
 #include <fstream>
 #include <string>
+#include <string_view>
 
 namespace tolvane::testing {
+namespace {
 
+/// A "Vm...:" figure of this process in KiB, from /proc/self/status.
 std::size_t memory_kib(std::string_view field) {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);) {
@@ -17,8 +20,15 @@ std::size_t memory_kib(std::string_view field) {
     return 0;
 }
 
-void reset_peak_memory() {
+}  // namespace
+
+PeakRise::PeakRise() {
     std::ofstream("/proc/self/clear_refs") << "5";
+    before_kib_ = memory_kib("VmRSS:");
+}
+
+std::size_t PeakRise::kib() const {
+    return memory_kib("VmHWM:") - before_kib_;
 }
 
 }  // namespace tolvane::testing

@@ -2,15 +2,21 @@
 #pragma once
 
 #include <cstddef>
-#include <string_view>
 
 namespace tolvane::testing {
 
-/// A "Vm...:" figure of this process in KiB, from /proc/self/status.
-std::size_t memory_kib(std::string_view field);
+/// How far this process's peak memory (VmHWM) rises above what it held when this was made,
+/// whatever earlier work used: making it starts the peak over.
+class PeakRise {
+  public:
+    PeakRise();
 
-/// Starts the peak (VmHWM) over from what the process holds now, whatever earlier work used.
-void reset_peak_memory();
+    /// The rise so far, in KiB.
+    std::size_t kib() const;
+
+  private:
+    std::size_t before_kib_;
+};
 
 /// Whether this build's sanitizers (quarantined frees, shadow memory) inflate the figures, so a
 /// bound on them says nothing about the code.

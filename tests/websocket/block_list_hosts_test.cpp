@@ -41,8 +41,7 @@ TEST(BlockListHostsFile, AnswersTheDnsCheckAndTheConnectWithoutBeingHeldWhole) {
         "ABC234", {},
         {.resolv_conf = files.path() / "resolv.conf", .name_server_port = name_server.port()});
 
-    testing::reset_peak_memory();
-    const std::size_t before_kib = testing::memory_kib("VmRSS:");
+    const testing::PeakRise peak;
     auto check = collectors::check_dns(SERVER_NAME, {.resolv_conf = files.path() / "resolv.conf",
                                                      .name_server_port = name_server.port()});
     EXPECT_TRUE(collectors::block_on_section(std::move(check)));
@@ -50,7 +49,7 @@ TEST(BlockListHostsFile, AnswersTheDnsCheckAndTheConnectWithoutBeingHeldWhole) {
     const auto connected = testing::run_task(runtime, client.connect(url));
     EXPECT_TRUE(connected) << connected.error();
     if (!testing::MEMORY_FIGURES_INFLATED) {
-        EXPECT_LT(testing::memory_kib("VmHWM:") - before_kib, 8u << 10);
+        EXPECT_LT(peak.kib(), 8u << 10);
     }
 }
 

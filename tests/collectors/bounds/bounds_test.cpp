@@ -312,8 +312,7 @@ TEST_P(CollectorBounds, EndsInTimeWithItsResultAndBoundedMemory) {
     if (::testing::Test::HasFatalFailure())
         return;
 
-    testing::reset_peak_memory();
-    const std::size_t before_kib = testing::memory_kib("VmRSS:");
+    const testing::PeakRise peak;
     const auto start = std::chrono::steady_clock::now();
     const auto work_before = work_done();
     operation();
@@ -327,7 +326,7 @@ TEST_P(CollectorBounds, EndsInTimeWithItsResultAndBoundedMemory) {
         EXPECT_LT(waited, row.time_limit);
     }
     if (row.peak_rise_mib && !testing::MEMORY_FIGURES_INFLATED) {
-        EXPECT_LE(testing::memory_kib("VmHWM:") - before_kib, *row.peak_rise_mib * 1024);
+        EXPECT_LE(peak.kib(), *row.peak_rise_mib * 1024);
     }
 }
 

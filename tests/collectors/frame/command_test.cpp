@@ -83,14 +83,13 @@ TEST(RunCommand, MuchOnStandardOutputIsReturnedWhole) {
 }
 
 TEST(RunCommand, StandardErrorIsDroppedAsItArrives) {
-    testing::reset_peak_memory();
-    const std::size_t before = testing::memory_kib("VmRSS:");
+    const testing::PeakRise peak;
 
     EXPECT_EQ(run_command(fixture("flood_stderr"), {std::to_string(256 << 20)}, 60s),
               std::optional<std::string>("done\n"));
 
     // 256 MiB went through; kept, they would raise the peak by at least that much.
-    EXPECT_LT(testing::memory_kib("VmHWM:"), before + 64 * 1024);
+    EXPECT_LT(peak.kib(), 64 * 1024);
 }
 
 TEST(RunCommand, StandardOutputUpToTheLimitIsWhole) {

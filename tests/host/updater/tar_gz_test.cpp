@@ -783,10 +783,9 @@ TEST_F(TarGzTest, HoldsLittleMemoryWhateverItsHeadersDeclare) {
             program += bytes;
             return {};
         };
-        testing::reset_peak_memory();
-        const std::size_t before_kib = testing::memory_kib("VmRSS:");
+        const testing::PeakRise peak;
         const auto extracted = extract_program(source, gather);
-        const std::size_t growth_kib = testing::memory_kib("VmHWM:") - before_kib;
+        const std::size_t growth_kib = peak.kib();
         if (!c.fault) {
             EXPECT_TRUE(extracted && program == "new program")
                 << c.name << ": " << (extracted ? program : extracted.error().message);
